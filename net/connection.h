@@ -1,0 +1,25 @@
+// The connection record and the two ways bytes cross it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/winsock.h"
+
+struct Connection {
+    SOCKET socket = INVALID_SOCKET;  // the connected socket
+    char host[100] = {};             // the host as the user gave it
+    uint16_t port = 0;               // TCP port, host byte order
+    HWND notifyWindow = nullptr;     // window that receives the socket notification
+    std::vector<BYTE> pendingOutput; // bytes that send did not take yet, in order
+};
+extern Connection connection;
+
+constexpr UINT SocketNotification = 0x658;  // WM_USER + 600
+
+// Sends the bytes unchanged; what the socket does not take now is kept in
+// pendingOutput and sent, in order, when the socket is writable again.
+int SendBytes(const BYTE* bytes, uint16_t count);
+// Bytes read, 0 when nothing was read or on any error.
+int ReceiveBytes(BYTE* buffer, uint16_t most);
+// Sends as much of pendingOutput as the socket takes (on FD_WRITE).
+void FlushPendingOutput();

@@ -1,0 +1,57 @@
+// The screen buffer (300 lines of 80 cells: history, live screen, one line below)
+// and the terminal state with the cursor, the scroll region and the modes.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 24;
+constexpr int BufferLines = 300;
+constexpr int FirstLiveLine = 275;
+constexpr int PlaneBytes = BufferLines * ScreenColumns;
+
+// Attribute values (values, not bits).
+constexpr BYTE AttrNormal = 0;
+constexpr BYTE AttrBold = 1;
+constexpr BYTE AttrReverse = 4;
+
+// The layout of the 48000-byte block: character plane, then attribute plane.
+struct ScreenBuffer {
+    BYTE chars[BufferLines][ScreenColumns];
+    BYTE attrs[BufferLines][ScreenColumns];
+};
+static_assert(sizeof(ScreenBuffer) == 2 * PlaneBytes);
+
+// The locked block; null before InitScreen and after FreeScreen.
+extern ScreenBuffer* screenBuffer;
+
+struct TerminalState {
+    int16_t column = 0;        // cursor column, 0 to 79
+    int16_t row = 0;           // cursor row of the live screen, 0 to 23
+    int16_t regionTop = 1;     // first row of the scroll region, counted from 1
+    int16_t regionBottom = 24; // last row of the scroll region, counted from 1
+    uint16_t attribute = 0;    // rendition of characters displayed from now on
+    uint16_t cursorKeyMode = 0;  // 1: application cursor keys
+    int16_t savedColumn = 0;   // kept by ESC 7, restored by ESC 8
+    int16_t savedRow = 0;
+};
+extern TerminalState terminal;
+
+// Allocates the block (GlobalAlloc, GlobalLock); shows "memory problem" and
+// returns 0 when it cannot.
+int AllocateScreen();
+void DisplayChar(BYTE c);
+void PutChar(BYTE b);
+void WriteText(const char* text);
+void MoveToRow(int t);
+void ScrollUp();
+void ScrollDown();
+void SetColumn(int x);
+int GetColumn();
+int GetRow();
+void PlaceCaret();
+void RepaintAll();
+void SetScrollRegion(int top, int bottom);
+void ClearScreenBuffer();
+void FreeScreen();
