@@ -1,0 +1,29 @@
+// Internal: the drawing surface behind a window's client area or a printer page.
+// Drawing calls record operations cheaply; pixels are produced only when the
+// surface is presented or read back.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+struct Surface;
+
+Surface* CreateSurface(int width, int height);
+void ResizeSurface(Surface* surface, int width, int height);
+void DestroySurface(Surface* surface);
+int SurfaceWidth(const Surface* surface);
+int SurfaceHeight(const Surface* surface);
+
+// A device context that draws onto the surface; `window` may be null.
+HDC CreateSurfaceDC(Surface* surface, HWND window);
+void ReleaseSurfaceDC(HDC dc);
+
+// Rasterises what is pending and returns the pixel (COLORREF layout).
+COLORREF ReadSurfacePixel(Surface* surface, int x, int y);
+// Rasterises what is pending; the image stays valid until the next drawing call.
+// `scale` is the display's scale factor (1 on ordinary displays).
+cairo_surface_t* RasterizeSurface(Surface* surface, int scale);
+// Changes with every drawing call, so a backend can tell when to present again.
+uint64_t SurfaceGeneration(const Surface* surface);

@@ -1,0 +1,5 @@
+#include "settings/settings.h"
+
+Settings settings;
+TerminalFonts terminalFonts;
+SettingsStore settingsStore;

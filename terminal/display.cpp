@@ -1,0 +1,3 @@
+#include "terminal/display.h"
+
+DisplayState display;
