@@ -17,3 +17,5 @@ void SaveHostList(HWND comboBox);
 int PickListedHost(char* buffer);
 void BuildHostsMenu(HMENU menu);
 void LaunchInstance(const char* host);
+// Command 9100 + n: reads hostn again and starts an instance with it, also when empty.
+void LaunchRememberedHost(int n);

@@ -1,3 +1,129 @@
 #include "terminal/display.h"
 
+#include "platform/gdi.h"
+#include "settings/settings.h"
+#include "terminal/screen.h"
+
 DisplayState display;
+
+namespace {
+
+constexpr int PageLines = 23;  // one less than the visible rows
+
+RECT CellRect(int column, int row) {
+    const int cw = terminalFonts.cellWidth, ch = terminalFonts.cellHeight;
+    return {column * cw, row * ch, (column + 1) * cw, (row + 1) * ch};
+}
+
+// The painted rows, limited to lines the buffer holds.
+struct RowSpan {
+    int first, last;  // window rows first to last - 1
+};
+
+RowSpan RowsToPaint(const RECT& update) {
+    const int ch = terminalFonts.cellHeight;
+    RowSpan span{update.top / ch, update.bottom / ch + 1};
+    if (span.first < 0) span.first = 0;
+    if (display.viewTop + span.last > BufferLines) span.last = BufferLines - display.viewTop;
+    return span;
+}
+
+void TextPass(HDC dc, RowSpan rows) {
+    HGDIOBJ previous = SelectObject(dc, terminalFonts.normalFont);
+    for (int r = rows.first; r < rows.last; ++r)
+        TextOut(dc, 0, r * terminalFonts.cellHeight,
+                reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]), ScreenColumns);
+    SelectObject(dc, previous);
+}
+
+void BoldPass(HDC dc, RowSpan rows) {
+    HGDIOBJ previous = SelectObject(dc, terminalFonts.boldFont);
+    for (int r = rows.first; r < rows.last; ++r) {
+        const int line = display.viewTop + r;
+        for (int c = 0; c < ScreenColumns; ++c)
+            if (screenBuffer->attrs[line][c] == AttrBold)
+                TextOut(dc, c * terminalFonts.cellWidth, r * terminalFonts.cellHeight,
+                        reinterpret_cast<const char*>(&screenBuffer->chars[line][c]), 1);
+    }
+    SelectObject(dc, previous);
+}
+
+void InversePass(HDC dc, RowSpan rows) {
+    for (int r = rows.first; r < rows.last; ++r) {
+        const int line = display.viewTop + r;
+        for (int c = 0; c < ScreenColumns; ++c)
+            if (screenBuffer->attrs[line][c] == AttrReverse) {
+                RECT cell = CellRect(c, r);
+                InvertRect(dc, &cell);
+            }
+    }
+}
+
+}  // namespace
+
+void PaintTerminal(HWND hwnd) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    SetTextColor(dc, settings.fgcolor);
+    SetBkColor(dc, settings.bgcolor);
+    if (screenBuffer) {
+        RowSpan rows = RowsToPaint(paint.rcPaint);
+        TextPass(dc, rows);
+        BoldPass(dc, rows);
+        InversePass(dc, rows);
+    }
+    EndPaint(hwnd, &paint);
+}
+
+void ActivateTerminal(HWND hwnd, WPARAM code) {
+    if (LOWORD(code) == WA_INACTIVE) {
+        HideCaret(hwnd);
+        DestroyCaret();
+        display.hasCaret = 0;
+        return;
+    }
+    display.hasCaret = 1;
+    CreateCaret(hwnd, nullptr, 2, terminalFonts.cellHeight);
+    SetCaretPos(terminal.column * terminalFonts.cellWidth, terminal.row * terminalFonts.cellHeight);
+    ShowCaret(hwnd);
+    SetFocus(hwnd);
+}
+
+void ScrollView(HWND hwnd, WPARAM wParam) {
+    int32_t top = display.viewTop;
+    switch (LOWORD(wParam)) {
+        case SB_LINEUP: top -= 1; break;
+        case SB_LINEDOWN: top += 1; break;
+        case SB_PAGEUP: top -= PageLines; break;
+        case SB_PAGEDOWN: top += PageLines; break;
+        case SB_THUMBPOSITION: top = int16_t(HIWORD(wParam)); break;
+        default: return;  // SB_THUMBTRACK, SB_TOP, SB_BOTTOM, SB_ENDSCROLL
+    }
+    if (top < 1) top = 1;
+    if (top > LiveViewTop) top = LiveViewTop;
+    display.viewTop = top;
+    SetScrollPos(hwnd, SB_VERT, display.viewTop, TRUE);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void LimitTerminalSize(MINMAXINFO* info) {
+    const int rows = display.sizeLimited ? ScreenRows : BufferLines;
+    const int width = ScreenColumns * terminalFonts.cellWidth + 2 * GetSystemMetrics(SM_CXFRAME) +
+                      GetSystemMetrics(SM_CXVSCROLL) - 1;
+    const int height = rows * terminalFonts.cellHeight + 2 * GetSystemMetrics(SM_CYFRAME) +
+                       GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU);
+    info->ptMaxSize = {width, height};
+    info->ptMaxTrackSize = {width, height};
+}
+
+void SetUpScrollBar(HWND hwnd) {
+    SetScrollRange(hwnd, SB_VERT, 1, LiveViewTop, FALSE);
+    SetScrollPos(hwnd, SB_VERT, display.viewTop, TRUE);
+}
+
+void ReturnToLiveView(HWND hwnd) {
+    if (display.viewTop == LiveViewTop) return;
+    display.viewTop = LiveViewTop;
+    SetScrollPos(hwnd, SB_VERT, LiveViewTop, TRUE);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}

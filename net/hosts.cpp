@@ -1,0 +1,225 @@
+#include "net/hosts.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "net/connection.h"
+#include "net/transport.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "resources/ids.h"
+#include "shell/app.h"
+
+HostChoice hostChoice;
+
+namespace {
+
+constexpr int HostCount = 10;
+constexpr int ArgumentRoom = 99;  // characters that the 100-byte host buffers hold
+constexpr uint16_t DefaultPort = 23;
+
+// Leading blanks, an optional sign, digits up to the first other character,
+// taken as a 16-bit number (-1 gives 65535).
+uint16_t ReadDecimal(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    unsigned value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + unsigned(*text - '0');
+    return uint16_t(negative ? 0u - value : value);
+}
+
+void CopyText(char* to, const char* from, size_t room) {
+    std::snprintf(to, room, "%s", from);
+}
+
+void HostKey(char (&key)[8], int n) { std::snprintf(key, sizeof key, "host%d", n); }
+
+void ReadHost(int n, char* buffer, int size) {
+    char key[8];
+    HostKey(key, n);
+    GetPrivateProfileString("hosts", key, "", buffer, size, transport.settingsFile);
+}
+
+void WriteHost(int n, const char* value) {
+    char key[8];
+    HostKey(key, n);
+    WritePrivateProfileString("hosts", key, value, transport.settingsFile);
+}
+
+// The entry at `position` of the combo box's list, or empty when there is none.
+void ComboEntry(HWND combo, int position, char (&entry)[100]) {
+    entry[0] = '\0';
+    LRESULT length = SendMessage(combo, CB_GETLBTEXTLEN, WPARAM(position), 0);
+    if (length == CB_ERR || length >= LRESULT(sizeof entry)) return;
+    SendMessage(combo, CB_GETLBTEXT, WPARAM(position), reinterpret_cast<LPARAM>(entry));
+}
+
+// host:port in one argument: leading colons skipped, the host up to the next
+// colon, the port text all that follows it.
+int ParseHostAndPort(const char* argument) {
+    char work[100];
+    CopyText(work, argument, sizeof work);
+    const char* host = work;
+    while (*host == ':') ++host;
+    if (*host == '\0') return 0;
+    char* colon = std::strchr(const_cast<char*>(host), ':');
+    const char* portText = "";
+    if (colon) {
+        *colon = '\0';
+        portText = colon + 1;
+    }
+    CopyText(connection.host, host, sizeof connection.host);
+    connection.port = *portText ? ReadDecimal(portText) : DefaultPort;
+    return 1;
+}
+
+int RunConnectDialog() {
+    DLGPROC proc = MakeProcInstance(CONNECTDLGPROC, app.appInstance);
+    int result = DialogBox(app.appInstance, "connect", app.mainWindow, proc);
+    FreeProcInstance(proc);
+    return result == 1 ? 1 : -1;
+}
+
+HFONT CreateDialogFont() { return CreateFont(-12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"); }
+
+void EndHostDialog(HWND dialog, int result) {
+    EndDialog(dialog, result);
+    DeleteObject(hostChoice.dialogFont);
+    hostChoice.dialogFont = nullptr;
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, const char* const* argv) {
+    const int arguments = argc - 1;
+    for (int i = 1; i < argc && i <= 2; ++i)
+        if (std::strlen(argv[i]) > ArgumentRoom) return 0;  // would not fit the host buffers
+    switch (arguments) {
+        case 0: return RunConnectDialog();
+        case 1: return ParseHostAndPort(argv[1]);
+        case 2:
+            CopyText(connection.host, argv[1], sizeof connection.host);
+            connection.port = ReadDecimal(argv[2]);
+            return 1;
+        default:
+            connection.host[0] = '\0';
+            connection.port = 0;
+            return 1;
+    }
+}
+
+BOOL CONNECTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            hostChoice.dialogFont = CreateDialogFont();
+            SendDlgItemMessage(dialog, IdHostCombo, WM_SETFONT, reinterpret_cast<WPARAM>(hostChoice.dialogFont), FALSE);
+            SetDlgItemText(dialog, IdPortEdit, "23");
+            FillHostList(GetDlgItem(dialog, IdHostCombo), true);
+            SetFocus(GetDlgItem(dialog, IdHostCombo));
+            return FALSE;  // the focus is set
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IdOk) {
+                char port[20];
+                GetDlgItemText(dialog, IdHostCombo, connection.host, 80);
+                GetDlgItemText(dialog, IdPortEdit, port, sizeof port);
+                connection.port = ReadDecimal(port);
+                SaveHostList(GetDlgItem(dialog, IdHostCombo));
+                EndHostDialog(dialog, 1);
+            } else if (LOWORD(wParam) == IdCancel) {
+                EndHostDialog(dialog, 0);
+            }
+            return TRUE;  // every other command, Escape's IDCANCEL included, is ignored
+        default: return FALSE;
+    }
+}
+
+BOOL HOSTSELECTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            hostChoice.dialogFont = CreateDialogFont();
+            SendDlgItemMessage(dialog, IdHostList, WM_SETFONT, reinterpret_cast<WPARAM>(hostChoice.dialogFont), FALSE);
+            FillHostList(GetDlgItem(dialog, IdHostList), false);
+            SetFocus(GetDlgItem(dialog, IdHostList));
+            RECT frame;
+            GetWindowRect(dialog, &frame);
+            SetCursorPos(frame.left + 10, frame.top + 10);
+            SetCapture(dialog);
+            return FALSE;
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IdOk) {
+                LRESULT chosen = SendDlgItemMessage(dialog, IdHostList, LB_GETCURSEL, 0, 0);
+                LRESULT length = SendDlgItemMessage(dialog, IdHostList, LB_GETTEXTLEN, WPARAM(chosen), 0);
+                if (chosen != LB_ERR && length != LB_ERR && length < LRESULT(sizeof hostChoice.selection))
+                    SendDlgItemMessage(dialog, IdHostList, LB_GETTEXT, WPARAM(chosen),
+                                       reinterpret_cast<LPARAM>(hostChoice.selection));
+                EndHostDialog(dialog, 1);
+                ReleaseCapture();
+            } else if (LOWORD(wParam) == IdCancel) {
+                EndHostDialog(dialog, 0);
+                ReleaseCapture();
+            }
+            return TRUE;
+        default: return FALSE;
+    }
+}
+
+void FillHostList(HWND control, bool isComboBox) {
+    SendMessage(control, isComboBox ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+    for (int n = 1; n <= HostCount; ++n) {
+        char value[100];
+        ReadHost(n, value, sizeof value);
+        if (value[0]) SendMessage(control, isComboBox ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(value));
+        if (n == 1) SetWindowText(control, value);
+    }
+}
+
+void SaveHostList(HWND comboBox) {
+    char typed[100];
+    GetWindowText(comboBox, typed, sizeof typed);
+    WriteHost(1, typed);
+    int position = 0;
+    for (int n = 2; n <= HostCount; ++n) {
+        char entry[100];
+        ComboEntry(comboBox, position, entry);
+        if (std::strcmp(entry, typed) == 0) ComboEntry(comboBox, ++position, entry);
+        WriteHost(n, entry);
+        ++position;
+    }
+}
+
+int PickListedHost(char* buffer) {
+    DLGPROC proc = MakeProcInstance(HOSTSELECTDLGPROC, app.appInstance);
+    int result = DialogBox(app.appInstance, "listhosts", app.mainWindow, proc);
+    FreeProcInstance(proc);
+    if (result <= 0) return 0;
+    CopyText(buffer, hostChoice.selection, sizeof hostChoice.selection);
+    return 1;
+}
+
+void BuildHostsMenu(HMENU menu) {
+    for (int n = 1; n <= HostCount; ++n) {
+        char value[50];
+        ReadHost(n, value, sizeof value);
+        AppendMenu(menu, MF_STRING, uintptr_t(CmdConnectToFirst - 1 + n), value);
+    }
+}
+
+void LaunchInstance(const char* host) {
+    // The program's own path is quoted so that blanks in it survive the split.
+    char path[1024];
+    GetModuleFileName(app.appInstance, path, sizeof path);
+    char commandLine[1024 + 104];
+    if (host && *host)
+        std::snprintf(commandLine, sizeof commandLine, "\"%s\" %s", path, host);
+    else
+        std::snprintf(commandLine, sizeof commandLine, "\"%s\"", path);
+    WinExec(commandLine, SW_SHOWNORMAL);
+}
+
+void LaunchRememberedHost(int n) {
+    char value[100];
+    ReadHost(n, value, sizeof value);
+    LaunchInstance(value);
+}

@@ -1,0 +1,87 @@
+#include "terminal/selection.h"
+
+#include <cstring>
+
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "settings/settings.h"
+#include "telnet/keyboard.h"
+#include "terminal/display.h"
+#include "terminal/screen.h"
+
+Selection selection;
+
+namespace {
+
+int Snap(int p, int size) { return ((p + 1) / size) * size; }
+
+// Inverting twice restores the pixels, so the same call shows and removes the highlight.
+void InvertSelection(HWND hwnd) {
+    HDC dc = GetDC(hwnd);
+    InvertRect(dc, &selection.selectionRect);
+    ReleaseDC(hwnd, dc);
+}
+
+}  // namespace
+
+void SelectionButtonDown(HWND hwnd, int x, int y) {
+    selection.selecting = 1;
+    InvertSelection(hwnd);
+    RECT& r = selection.selectionRect;
+    r.left = Snap(x, terminalFonts.cellWidth);
+    r.top = Snap(y, terminalFonts.cellHeight);
+    r.right = r.left;
+    r.bottom = r.top;
+}
+
+void SelectionPointerMove(HWND hwnd, int x, int y) {
+    if (!selection.selecting) return;
+    InvertSelection(hwnd);
+    selection.selectionRect.right = Snap(x, terminalFonts.cellWidth);
+    selection.selectionRect.bottom = Snap(y, terminalFonts.cellHeight) + terminalFonts.cellHeight;
+    InvertSelection(hwnd);
+}
+
+void SelectionButtonUp() { selection.selecting = 0; }
+
+void CopySelection(HWND hwnd) {
+    const RECT r = selection.selectionRect;
+    if (r.top == r.bottom || r.left == r.right) return;
+    const int firstRow = r.top / terminalFonts.cellHeight, endRow = r.bottom / terminalFonts.cellHeight;
+    const int firstColumn = r.left / terminalFonts.cellWidth, endColumn = r.right / terminalFonts.cellWidth;
+    // Sized from the rectangle: a drag to the last pixel row takes in a 25th row.
+    const int rows = endRow > firstRow ? endRow - firstRow : 0;
+    const int columns = endColumn > firstColumn ? endColumn - firstColumn : 0;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(rows * (columns + 2) + 1));
+    char* text = static_cast<char*>(GlobalLock(block));
+    OpenClipboard(hwnd);
+    EmptyClipboard();
+    if (text) {
+        char* out = text;
+        for (int row = firstRow; row < endRow; ++row) {
+            const int line = display.viewTop + row;
+            for (int c = firstColumn; c < endColumn; ++c)
+                *out++ = (screenBuffer && line < BufferLines && c < ScreenColumns)
+                             ? char(screenBuffer->chars[line][c]) : ' ';
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        *out = '\0';
+        GlobalUnlock(block);
+        SetClipboardData(CF_TEXT, block);
+    }
+    CloseClipboard();
+    InvertSelection(hwnd);
+    selection.selectionRect = {};
+}
+
+void PasteClipboard(HWND hwnd) {
+    OpenClipboard(hwnd);
+    if (HGLOBAL data = GetClipboardData(CF_TEXT)) {
+        if (const auto* text = static_cast<const unsigned char*>(GlobalLock(data))) {
+            for (const unsigned char* p = text; *p; ++p) SendTypedChar(*p);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+}

@@ -1,0 +1,17 @@
+// Mouse selection of a rectangle of cells, copy to the clipboard, paste to the host.
+#pragma once
+#include <cstdint>
+
+#include "platform/user.h"
+
+struct Selection {
+    uint16_t selecting = 0;  // 1 while the left button is held after a press in the window
+    RECT selectionRect;      // client pixels, snapped to cell edges
+};
+extern Selection selection;
+
+void SelectionButtonDown(HWND hwnd, int x, int y);
+void SelectionPointerMove(HWND hwnd, int x, int y);
+void SelectionButtonUp();
+void CopySelection(HWND hwnd);
+void PasteClipboard(HWND hwnd);
