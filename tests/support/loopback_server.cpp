@@ -1,0 +1,125 @@
+#include "tests/support/loopback_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+int Listen(uint16_t* port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, 4);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+void ServerSession::Send(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+bool ServerSession::ReadSome(int timeoutMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buffer[65536];
+    ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    std::lock_guard lock(mutex_);
+    received_.append(buffer, size_t(n));
+    return true;
+}
+
+bool ServerSession::Expect(const std::string& bytes, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (received_.find(bytes) != std::string::npos) return true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !ReadSome(int(left.count()))) {
+            std::lock_guard lock(mutex_);
+            return received_.find(bytes) != std::string::npos;
+        }
+    }
+}
+
+void ServerSession::ReadUntilClosed(int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char buffer[65536];
+        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return;
+        std::lock_guard lock(mutex_);
+        received_.append(buffer, size_t(n));
+    }
+}
+
+void ServerSession::Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::string ServerSession::Received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void ServerSession::Close() {
+    if (fd_ >= 0) {
+        shutdown(fd_, SHUT_WR);
+        // Let the client read to the end before the descriptor goes.
+        ReadUntilClosed(5000);
+        ::close(fd_);
+    }
+    fd_ = -1;
+}
+
+LoopbackServer::LoopbackServer() { listener_ = Listen(&port_); }
+
+LoopbackServer::~LoopbackServer() {
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+}
+
+void LoopbackServer::Run(Script script) {
+    thread_ = std::thread([this, script = std::move(script)] {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) return;
+        int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        ServerSession session(client);
+        script(session);
+        received_ = session.Received();
+        session.Close();
+    });
+}
+
+std::string LoopbackServer::Join() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+}
+
+uint16_t LoopbackServer::ClosedPort() {
+    uint16_t port = 0;
+    int fd = Listen(&port);
+    ::close(fd);
+    return port;
+}

@@ -1,0 +1,52 @@
+// A Telnet host for tests: a TCP listener on 127.0.0.1 that runs a script for
+// one client on a thread of its own while the program runs on the main thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class ServerSession {
+public:
+    explicit ServerSession(int fd) : fd_(fd) {}
+    void Send(const std::string& bytes);
+    // Reads until `bytes` has arrived (as a substring of everything read so far);
+    // false after the timeout or when the client has gone.
+    bool Expect(const std::string& bytes, int timeoutMs = 5000);
+    // Reads until the client closes or the timeout passes.
+    void ReadUntilClosed(int timeoutMs = 5000);
+    // Stops reading from the socket (the client's sends pile up in the kernel).
+    void Pause(int milliseconds);
+    std::string Received();
+    void Close();
+    int fd() const { return fd_; }
+
+private:
+    bool ReadSome(int timeoutMs);
+    int fd_;
+    std::mutex mutex_;
+    std::string received_;
+};
+
+class LoopbackServer {
+public:
+    using Script = std::function<void(ServerSession&)>;
+    LoopbackServer();
+    ~LoopbackServer();
+    uint16_t port() const { return port_; }
+    std::string portText() const { return std::to_string(port_); }
+    // Accepts one client on the server thread and runs the script with it.
+    void Run(Script script);
+    // Waits for the script to end; returns what the client sent.
+    std::string Join();
+    // A port on which nothing listens.
+    static uint16_t ClosedPort();
+
+private:
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+    std::string received_;
+};
