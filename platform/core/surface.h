@@ -10,6 +10,7 @@ typedef struct _cairo_surface cairo_surface_t;
 
 struct Surface;
 
+// New surfaces, and the area a resize adds, are white.
 Surface* CreateSurface(int width, int height);
 void ResizeSurface(Surface* surface, int width, int height);
 void DestroySurface(Surface* surface);

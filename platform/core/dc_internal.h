@@ -1,0 +1,85 @@
+// Internal: GDI objects, device contexts, resolved fonts and the recording
+// calls that device contexts make on surfaces.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/core/surface.h"
+#include "platform/gdi.h"
+
+typedef struct _cairo_font_face cairo_font_face_t;
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
+
+// ---- Fonts (font.cpp) ----
+
+// What the renderer needs of one byte (Latin-1) of a font.
+struct FontGlyph {
+    unsigned long index = 0;  // glyph index in the face
+    int advance = 0;          // whole logical pixels
+    bool drawn = false;       // control codes draw nothing
+};
+
+constexpr int MaxSurfaceScale = 8;
+
+// A font matched through fontconfig with its cell metrics and glyph table.
+// Resolved fonts are cached and live for the whole run, so recorded drawing
+// operations may keep a pointer to one after its font handle is deleted.
+struct FontFace {
+    cairo_font_face_t* face = nullptr;
+    double emSize = 0;   // em size in logical pixels
+    int ascent = 0;      // baseline below the cell's top
+    int cellWidth = 0;   // rounded advance of 'W'
+    int cellHeight = 0;  // rounded ascent + descent
+    bool monospace = false;
+    std::array<FontGlyph, 256> glyphs{};
+    // Scaled fonts by display scale, made on first use.
+    mutable std::array<cairo_scaled_font_t*, MaxSurfaceScale + 1> scaled{};
+};
+
+// Finds or builds the resolved font for a logical font.
+const FontFace* ResolveFont(const LOGFONT& font);
+// The face that a DC uses while no font is selected: monospace, 16 pixels.
+const FontFace* DefaultFontFace();
+cairo_scaled_font_t* ScaledFontFor(const FontFace* font, int scale);
+// Width of a run of text in the font, in logical pixels.
+int TextWidth(const FontFace* font, std::span<const unsigned char> text);
+
+// ---- GDI objects and device contexts (gdi.cpp) ----
+
+enum class GdiKind : uint8_t { Font, Brush };
+
+struct GdiObject {
+    GdiKind kind = GdiKind::Brush;
+    bool stock = false;              // never deleted
+    COLORREF colour = 0;             // brush colour
+    LOGFONT logFont;                 // font as asked for
+    const FontFace* font = nullptr;  // font as resolved
+    int selections = 0;              // device contexts that have it selected
+    bool deletePending = false;      // deleted while selected: freed when deselected
+};
+
+// What a device context draws on. A printer page joins later.
+enum class DcTarget : uint8_t { Surface, Display };
+
+struct DcObject {
+    DcTarget target = DcTarget::Display;
+    Surface* surface = nullptr;  // for DcTarget::Surface; null draws nowhere
+    HWND window = nullptr;
+    HFONT font = nullptr;        // set to the stock default font when created
+    HBRUSH brush = nullptr;      // set to the stock white brush when created
+    COLORREF textColour = RGB(0, 0, 0);
+    COLORREF bkColour = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+};
+
+// ---- Recording on a surface (surface.cpp) ----
+
+void RecordFill(Surface* surface, const RECT& rect, COLORREF colour);
+void RecordInvert(Surface* surface, const RECT& rect);
+// Text whose ink is clipped to (x, y, x + width, y + cellHeight); `opaque` fills
+// that rectangle with `background` first.
+void RecordText(Surface* surface, int x, int y, std::span<const unsigned char> text, const FontFace* font,
+                COLORREF colour, COLORREF background, bool opaque);
+// Live operations waiting to be rasterised (tests watch the list stay short).
+size_t PendingSurfaceOperations(const Surface* surface);
