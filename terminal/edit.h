@@ -2,9 +2,17 @@
 #pragma once
 #include <cstdint>
 
+// Mode 0: cursor to the end of the buffer; 1: buffer start to the cursor;
+// 2: everything. Blanks of attribute 0; other modes do nothing.
 void EraseDisplay(int mode);
+// Mode 0: cursor to column 78; 1: column 0 to the cursor; 2: the whole row.
+// Written as spaces through WriteText, so they take the current attribute.
 void EraseLine(int mode);
+// Negative counts do nothing; 0 counts as 1.
 void DeleteChars(int16_t count);
 void InsertLines(int16_t count);
+// Removes rows at the cursor; the rows below move up and blank rows enter at
+// row 23. Negative counts do nothing; 0 counts as 1. Invalidates nothing.
+void DeleteLines(int16_t count);
 void AlignmentFill();
 void SetRendition(uint16_t selector);

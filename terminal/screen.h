@@ -11,6 +11,8 @@ constexpr int BufferLines = 300;
 constexpr int FirstLiveLine = 275;
 constexpr int PlaneBytes = BufferLines * ScreenColumns;
 
+constexpr BYTE BlankChar = 0x20;  // a blank cell: a space with attribute 0
+
 // Attribute values (values, not bits).
 constexpr BYTE AttrNormal = 0;
 constexpr BYTE AttrBold = 1;
@@ -25,6 +27,13 @@ static_assert(sizeof(ScreenBuffer) == 2 * PlaneBytes);
 
 // The locked block; null before InitScreen and after FreeScreen.
 extern ScreenBuffer* screenBuffer;
+
+// The 80 characters and attributes of live row `row` (0 to 23).
+inline BYTE* RowChars(int row) { return screenBuffer->chars[row + FirstLiveLine]; }
+inline BYTE* RowAttrs(int row) { return screenBuffer->attrs[row + FirstLiveLine]; }
+// Live row `from` copied over row `to`, both planes; a row made blank.
+void CopyRow(int from, int to);
+void BlankRow(int row);
 
 struct TerminalState {
     int16_t column = 0;        // cursor column, 0 to 79

@@ -1,0 +1,131 @@
+// Erase in display and in line, character deletion, line insertion and
+// deletion, the alignment fill and the rendition of new characters.
+#include "terminal/edit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "platform/user.h"
+#include "shell/app.h"
+#include "terminal/screen.h"
+
+namespace {
+
+constexpr int LastColumn = ScreenColumns - 1;
+constexpr int LastRow = ScreenRows - 1;
+
+BYTE* CharPlane() { return &screenBuffer->chars[0][0]; }
+BYTE* AttrPlane() { return &screenBuffer->attrs[0][0]; }
+
+// Cells from..to-1 of the whole buffer, in line order, become blanks.
+void BlankCells(int from, int to) {
+    std::memset(CharPlane() + from, BlankChar, size_t(to - from));
+    std::memset(AttrPlane() + from, AttrNormal, size_t(to - from));
+}
+
+// WriteText of `count` spaces (0 to 80).
+void WriteSpaces(int count) {
+    char spaces[ScreenColumns + 1];
+    std::memset(spaces, ' ', size_t(count));
+    spaces[count] = '\0';
+    WriteText(spaces);
+}
+
+// SetRendition's selector to attribute, for selectors 0 to 7; above 7 normal.
+constexpr BYTE RenditionAttribute[] = {
+    AttrNormal,   // 0 normal
+    AttrBold,     // 1 bold
+    AttrNormal,   // 2
+    AttrNormal,   // 3
+    AttrBold,     // 4 underline, shown bold
+    AttrBold,     // 5 blink, shown bold
+    AttrNormal,   // 6
+    AttrReverse,  // 7 reverse video
+};
+
+}  // namespace
+
+void EraseDisplay(int mode) {
+    int cursor = (terminal.row + FirstLiveLine) * ScreenColumns + terminal.column;
+    switch (mode) {
+    case 0: BlankCells(cursor, PlaneBytes); break;
+    case 1: BlankCells(0, cursor); break;
+    case 2:
+        terminal.attribute = AttrNormal;
+        BlankCells(0, PlaneBytes);
+        break;
+    default: return;
+    }
+    InvalidateRect(app.mainWindow, nullptr, TRUE);
+    PlaceCaret();
+}
+
+void EraseLine(int mode) {
+    switch (mode) {
+    case 0: {  // the last column erased is 78, so the spaces never wrap
+        int c = GetColumn();
+        WriteSpaces(LastColumn - c);
+        SetColumn(c);
+        break;
+    }
+    case 1: {
+        int c = GetColumn();
+        SetColumn(0);
+        WriteSpaces(c);
+        break;
+    }
+    case 2:  // the 80th space takes the wrap rule of DisplayChar
+        SetColumn(0);
+        WriteSpaces(ScreenColumns);
+        SetColumn(0);
+        break;
+    default: break;
+    }
+}
+
+void DeleteChars(int16_t count) {
+    if (count < 0) return;
+    int n = std::max<int>(count, 1);
+    int c = terminal.column;
+    BYTE* chars = RowChars(terminal.row);
+    BYTE* attrs = RowAttrs(terminal.row);
+    int f = std::max(c, ScreenColumns - n);
+    BYTE fill = attrs[f];
+    for (int x = c; x <= LastColumn - n; ++x) {
+        chars[x] = chars[x + n];
+        attrs[x] = attrs[x + n];
+    }
+    std::memset(chars + f, BlankChar, size_t(ScreenColumns - f));
+    std::memset(attrs + f, fill, size_t(ScreenColumns - f));
+    InvalidateRect(app.mainWindow, nullptr, TRUE);
+}
+
+void InsertLines(int16_t count) {
+    if (count < 0) return;
+    int n = std::max<int>(count, 1);
+    int r = terminal.row;
+    for (int s = LastRow - n; s >= r; --s) CopyRow(s, s + n);
+    for (int s = r; s <= std::min(r + n - 1, LastRow); ++s) BlankRow(s);
+    InvalidateRect(app.mainWindow, nullptr, TRUE);
+}
+
+void DeleteLines(int16_t count) {
+    if (count < 0) return;
+    int n = std::max<int>(count, 1);
+    int r = terminal.row;
+    for (int s = r; s + n <= LastRow; ++s) CopyRow(s + n, s);
+    for (int s = std::max(r, ScreenRows - n); s <= LastRow; ++s) BlankRow(s);
+}
+
+void AlignmentFill() {
+    terminal.attribute = AttrNormal;
+    std::memset(CharPlane(), 'E', PlaneBytes);
+    std::memset(AttrPlane(), AttrNormal, PlaneBytes);
+    InvalidateRect(app.mainWindow, nullptr, TRUE);
+    PlaceCaret();
+}
+
+void SetRendition(uint16_t selector) {
+    terminal.attribute = selector < std::size(RenditionAttribute) ? RenditionAttribute[selector] : AttrNormal;
+}

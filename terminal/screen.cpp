@@ -1,0 +1,185 @@
+// The screen buffer and the cursor: displaying characters, the row mover with
+// its one-line scrolls, the caret and the scroll region.
+#include "terminal/screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "print/print.h"
+#include "settings/settings.h"
+#include "shell/app.h"
+#include "terminal/display.h"
+
+ScreenBuffer* screenBuffer = nullptr;
+TerminalState terminal;
+
+namespace {
+
+constexpr int LastColumn = ScreenColumns - 1;
+constexpr int LastRow = ScreenRows - 1;
+
+void RepaintNow() {
+    InvalidateRect(app.mainWindow, nullptr, TRUE);
+    UpdateWindow(app.mainWindow);
+}
+
+// One line up within the region; `captureRow` is the live row handed to the
+// print capture (the line just completed).
+void ScrollRegionUp(int captureRow) {
+    if (printCapture.active && captureRow >= 0 && captureRow <= LastRow)
+        CaptureLine(printCapture.spool, reinterpret_cast<const char*>(RowChars(captureRow)), ScreenColumns);
+    int bottom = terminal.regionBottom - 1;
+    if (terminal.regionTop == 1) {
+        // The top row goes into the history: every line from 0 down to the
+        // region's last row moves up by one, both planes.
+        int lines = bottom + FirstLiveLine;
+        std::memmove(screenBuffer->chars[0], screenBuffer->chars[1], size_t(lines) * ScreenColumns);
+        std::memmove(screenBuffer->attrs[0], screenBuffer->attrs[1], size_t(lines) * ScreenColumns);
+    } else {
+        for (int r = terminal.regionTop - 1; r <= bottom - 1; ++r) CopyRow(r + 1, r);
+    }
+    BlankRow(bottom);
+    RepaintNow();
+}
+
+}  // namespace
+
+void CopyRow(int from, int to) {
+    std::memcpy(RowChars(to), RowChars(from), ScreenColumns);
+    std::memcpy(RowAttrs(to), RowAttrs(from), ScreenColumns);
+}
+
+void BlankRow(int row) {
+    std::memset(RowChars(row), BlankChar, ScreenColumns);
+    std::memset(RowAttrs(row), AttrNormal, ScreenColumns);
+}
+
+int AllocateScreen() {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(ScreenBuffer));
+    void* address = block ? GlobalLock(block) : nullptr;
+    if (!address) {
+        if (block) GlobalFree(block);
+        MessageBox(nullptr, "memory problem", "", MB_OK);
+        return 0;
+    }
+    screenBuffer = static_cast<ScreenBuffer*>(address);
+    return 1;
+}
+
+void DisplayChar(BYTE c) {
+    int row = terminal.row;
+    int column = terminal.column;
+    RowChars(row)[column] = c;
+    RowAttrs(row)[column] = BYTE(terminal.attribute);
+    RECT cell{column * terminalFonts.cellWidth, row * terminalFonts.cellHeight,
+              (column + 1) * terminalFonts.cellWidth, (row + 1) * terminalFonts.cellHeight};
+    if (column + 1 > LastColumn) {
+        if (settings.wrap) {
+            terminal.column = 0;
+            MoveToRow(row + 1);
+        } else {
+            terminal.column = LastColumn;
+        }
+    } else {
+        terminal.column = int16_t(column + 1);
+    }
+    InvalidateRect(app.mainWindow, &cell, FALSE);
+}
+
+void PutChar(BYTE b) {
+    switch (b) {
+    case '\n':
+        MoveToRow(terminal.row + 1);
+        break;
+    case '\r':
+        terminal.column = 0;
+        break;
+    case '\t':  // fixed stops every eighth column, the last one at 79
+        terminal.column = int16_t(std::min((terminal.column / 8 + 1) * 8, LastColumn));
+        break;
+    default:
+        DisplayChar(b);
+        break;
+    }
+}
+
+void WriteText(const char* text) {
+    for (const char* p = text; *p; ++p) PutChar(BYTE(*p));
+    PlaceCaret();
+    UpdateWindow(app.mainWindow);
+}
+
+// The only writer of `row`. A request above the region scrolls it down once,
+// a request below it scrolls it up once; the cursor stays on the screen.
+void MoveToRow(int t) {
+    int before = terminal.row;
+    t = std::max(t, -1);  // a far cursor-up ends as a reverse index from above row 0
+    if (t < terminal.regionTop - 1) {
+        ScrollDown();
+        t += 1;
+    }
+    terminal.row = int16_t(std::min(t, LastRow));
+    if (t >= terminal.regionBottom) {
+        // The line completed is the one above the request; for a jump from
+        // further up it is the row the cursor left.
+        ScrollRegionUp(t - 1 <= LastRow ? t - 1 : before);
+        terminal.row = int16_t(terminal.regionBottom - 1);
+    }
+    PlaceCaret();
+}
+
+void ScrollUp() { ScrollRegionUp(terminal.row - 1); }
+
+void ScrollDown() {
+    for (int r = terminal.regionBottom - 2; r >= terminal.regionTop - 1; --r) CopyRow(r, r + 1);
+    BlankRow(terminal.regionTop - 1);
+    RepaintNow();
+}
+
+void SetColumn(int x) {
+    terminal.column = int16_t(std::clamp(x, 0, LastColumn));
+    PlaceCaret();
+}
+
+int GetColumn() {
+    PlaceCaret();
+    return terminal.column;
+}
+
+int GetRow() {
+    PlaceCaret();
+    return terminal.row;
+}
+
+void PlaceCaret() {
+    if (display.hasCaret)
+        SetCaretPos(terminal.column * terminalFonts.cellWidth, terminal.row * terminalFonts.cellHeight);
+}
+
+void RepaintAll() { InvalidateRect(app.mainWindow, nullptr, TRUE); }
+
+// Bounds count from 1; 0 is the default. Nothing compares top with bottom.
+void SetScrollRegion(int top, int bottom) {
+    if (top == 0) top = 1;
+    if (bottom == 0) bottom = ScreenRows;
+    terminal.column = 0;
+    terminal.regionTop = int16_t(std::clamp(top, 1, ScreenRows));
+    terminal.regionBottom = int16_t(std::clamp(bottom, 1, ScreenRows));
+    if (display.hasCaret) SetCaretPos(0, terminal.row * terminalFonts.cellHeight);
+    MoveToRow(terminal.regionBottom - 1);
+}
+
+void ClearScreenBuffer() {
+    std::memset(screenBuffer->chars, BlankChar, PlaneBytes);
+    std::memset(screenBuffer->attrs, AttrNormal, PlaneBytes);
+}
+
+void FreeScreen() {
+    if (!screenBuffer) return;
+    HGLOBAL block = GlobalHandle(screenBuffer);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    screenBuffer = nullptr;
+}
