@@ -33,6 +33,7 @@ constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
 constexpr WORD LOWORD(uintptr_t v) { return WORD(v & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
 constexpr LPARAM MAKELPARAM(int low, int high) { return LPARAM(DWORD(WORD(low)) | (DWORD(WORD(high)) << 16)); }
+constexpr WPARAM MAKEWPARAM(int low, int high) { return WPARAM(DWORD(WORD(low)) | (DWORD(WORD(high)) << 16)); }
 // Signed coordinates packed in a long parameter (mouse messages).
 constexpr int GET_X_LPARAM(LPARAM v) { return int16_t(LOWORD(uintptr_t(v))); }
 constexpr int GET_Y_LPARAM(LPARAM v) { return int16_t(HIWORD(uintptr_t(v))); }

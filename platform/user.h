@@ -43,6 +43,19 @@ constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_USER = 0x0400;
 
+// WM_SIZE types
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// WM_NCRBUTTONDOWN hit-test codes in wParam
+constexpr WPARAM HTCAPTION = 2;
+
+// Mouse messages: buttons and keys held, in wParam
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+
 // WM_ACTIVATE codes
 constexpr WPARAM WA_INACTIVE = 0;
 constexpr WPARAM WA_ACTIVE = 1;
@@ -120,6 +133,7 @@ constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_INSERT = 0x2D;
 constexpr WORD VK_DELETE = 0x2E;
 constexpr WORD VK_F1 = 0x70;
+constexpr WORD VK_F4 = 0x73;
 constexpr WORD VK_F10 = 0x79;
 constexpr WORD VK_F12 = 0x7B;
 // Letters and digits are their upper-case ASCII codes ('A' = 0x41).
@@ -136,6 +150,18 @@ struct WNDCLASS {
     HBRUSH hbrBackground = nullptr;
     const char* lpszMenuName = nullptr;
     const char* lpszClassName = nullptr;
+};
+
+// WM_CREATE's lParam points at this record.
+struct CREATESTRUCT {
+    void* lpCreateParams = nullptr;
+    HINSTANCE hInstance = nullptr;
+    HMENU hMenu = nullptr;
+    HWND hwndParent = nullptr;
+    int cy = 0, cx = 0, y = 0, x = 0;
+    DWORD style = 0;
+    const char* lpszName = nullptr;
+    const char* lpszClass = nullptr;
 };
 
 struct MINMAXINFO {

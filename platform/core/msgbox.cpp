@@ -1,0 +1,42 @@
+// Message boxes, beeps and help: the backend shows them; a message box runs the
+// same nested loop as every modal call, with its owner disabled meanwhile.
+#include "platform/core/backend.h"
+#include "platform/core/window_internal.h"
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+    core::EnsureBackend();
+    const HWND top = core::TopLevelOf(owner);
+    const HWND focus = GetFocus();
+    const bool disabledOwner = top && IsWindowEnabled(top);
+    if (disabledOwner) EnableWindow(top, FALSE);
+    MessageBoxRequest request;
+    request.owner = core::Live(owner);
+    request.text = text ? text : "";
+    request.caption = caption ? caption : "Error";
+    request.style = style;
+    backend::ShowMessageBox(&request);
+    const bool answered = core::RunModalLoop(request.done);
+    if (!answered) backend::CancelMessageBox(&request);
+    if (disabledOwner && core::Live(top)) EnableWindow(top, TRUE);
+    // Disabling the owner took the focus away; it comes back with the owner.
+    if (!GetFocus() && core::Live(focus) && core::TopLevelOf(focus) == GetActiveWindow()) SetFocus(focus);
+    return answered ? request.result : 0;
+}
+
+void core::EndMessageBox(MessageBoxRequest* request, int button) {
+    if (!request) return;
+    request->result = button;
+    request->done = true;
+}
+
+BOOL MessageBeep(UINT type) {
+    core::EnsureBackend();
+    backend::Beep(type);
+    return TRUE;
+}
+
+BOOL WinHelp(HWND hwnd, const char* helpFile, UINT command, uintptr_t data) {
+    core::EnsureBackend();
+    backend::OpenHelp(hwnd, helpFile ? helpFile : "", command, data);
+    return TRUE;
+}

@@ -1,0 +1,193 @@
+// Internal: the records of the window manager, shared by the core's files and
+// read (never written) by the backends.
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/resource.h"
+#include "platform/user.h"
+
+struct Surface;
+
+struct ModuleObject {
+    const ResourceSet* resources = nullptr;
+};
+struct IconObject {
+    const IconResource* resource = nullptr;
+};
+enum class CursorShape { Arrow, IBeam };
+struct CursorObject {
+    CursorShape shape = CursorShape::Arrow;
+};
+
+enum class ControlKind { None, Button, Edit, Static, ComboBox, ListBox, Dialog };
+
+struct ScrollBarState {
+    int minPos = 0;
+    int maxPos = 100;
+    int pos = 0;
+};
+
+// What a dialog window carries besides its window.
+struct DialogState {
+    DLGPROC proc = nullptr;
+    std::string templateName;
+    bool modal = false;
+    bool ended = false;  // EndDialog was called
+    int result = 0;      // EndDialog's value
+    HWND focusControl = nullptr;  // the control that had the focus last
+};
+
+// State of a built-in control; the text is the window's text.
+struct ControlState {
+    UINT check = 0;                  // buttons: 0 or 1
+    std::vector<std::string> items;  // combo and list boxes
+    int selection = -1;              // combo and list boxes: -1 for none
+    HICON icon = nullptr;            // SS_ICON statics
+};
+
+struct WindowClassRecord {
+    std::string name;
+    WNDPROC proc = nullptr;
+    UINT style = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::string menuName;  // empty: no class menu
+    ControlKind kind = ControlKind::None;
+};
+
+struct WindowObject {
+    bool destroyed = false;
+    bool destroying = false;  // DestroyWindow is under way
+    const WindowClassRecord* windowClass = nullptr;  // stays valid while the window lives
+    ControlKind kind = ControlKind::None;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    std::string text;  // title or control text
+    DWORD style = 0;
+    HWND parent = nullptr;       // WS_CHILD windows: the parent
+    HWND owner = nullptr;        // top-level windows: the owner (a dialog's owner window)
+    std::vector<HWND> children;  // in creation order, which is also the tab order
+    int id = 0;                  // control id of a child
+    RECT rect;        // outer rectangle: screen coordinates, or the parent's client coordinates for a child
+    RECT normalRect;  // the rectangle to restore from maximised
+    int clientWidth = 0;
+    int clientHeight = 0;
+    Surface* surface = nullptr;  // the client area's pixels
+    HMENU menu = nullptr;        // menu bar of a top-level window
+    bool visible = false;
+    bool enabled = true;
+    bool zoomed = false;
+    RECT update;               // bounding rectangle of the update region
+    bool updateErase = false;  // the background is to be erased at the next BeginPaint
+    ScrollBarState vscroll;
+    HFONT font = nullptr;  // WM_SETFONT
+    std::unique_ptr<DialogState> dialog;
+    ControlState control;
+};
+
+// Every window, class and the input state of the process.
+struct WindowManager {
+    std::vector<std::unique_ptr<WindowObject>> windows;  // never freed during a run
+    std::unordered_set<const WindowObject*> known;
+    std::vector<std::unique_ptr<WindowClassRecord>> classes;  // registered by the program
+    std::vector<std::unique_ptr<WindowClassRecord>> retiredClasses;  // unregistered, kept for their windows
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    std::vector<HWND> activationOrder;  // last activated at the back
+    POINT cursor;
+    bool backendReady = false;
+};
+extern WindowManager windowManager;
+
+struct MenuItem {
+    std::string text;
+    UINT id = 0;
+    UINT flags = 0;          // MF_* state and kind
+    HMENU submenu = nullptr;  // MF_POPUP items
+};
+
+struct MenuObject {
+    bool popup = false;
+    std::vector<MenuItem> items;
+    HMENU parent = nullptr;  // the menu holding this one as a popup item
+    HWND window = nullptr;   // the window whose menu bar this is
+};
+
+struct CaretRecord {
+    HWND owner = nullptr;  // null: no caret
+    int width = 0;
+    int height = 0;
+    POINT pos;
+    bool visible = false;
+};
+extern CaretRecord caret;
+
+namespace core {
+void EnsureBackend();
+int Metric(int index);
+
+// Windows
+WindowObject* Live(HWND hwnd);  // null for unknown or destroyed handles
+bool IsChildWindow(const WindowObject* w);
+HWND TopLevelOf(HWND hwnd);
+POINT ClientOrigin(HWND hwnd);  // screen coordinates of the client area's top-left corner
+bool IsDescendant(HWND ancestor, HWND hwnd);  // hwnd is ancestor or lies below it
+bool AcceptsInput(HWND hwnd);  // enabled, and so are its ancestors
+void ActivateWindow(HWND hwnd, WPARAM code);
+void InvalidateTree(HWND hwnd);  // the window and every child, with erase
+
+struct CreateParams {
+    const char* className = nullptr;
+    const char* title = nullptr;
+    DWORD style = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    HWND parent = nullptr;  // the parent of a child, the owner of a top-level window
+    HMENU menu = nullptr;   // a child's id as a handle
+    HINSTANCE instance = nullptr;
+    void* param = nullptr;
+    std::unique_ptr<DialogState> dialog;
+};
+HWND CreateWindowFrom(CreateParams& params);
+SIZE OuterSize(DWORD style, bool hasMenu, int clientWidth, int clientHeight);  // for a top-level window
+void FreeAllWindows();
+
+// Messages
+void ResetMessages();
+uint64_t Now();  // milliseconds, monotonic, plus the test clock's offset
+void AdvanceClock(uint64_t milliseconds);
+bool ModifierDown(unsigned modifier);
+void SetModifiers(unsigned modifiers);
+// Runs GetMessage, TranslateMessage and DispatchMessage until `done` is set; a
+// WM_QUIT ends it and is posted again. Returns false on WM_QUIT.
+bool RunModalLoop(const bool& done);
+bool PollQuit(int* exitCode);  // is a WM_QUIT pending (not taken)?
+
+// Timers, paint, caret, menus, dialogs, clipboard
+void KillTimersOf(HWND hwnd);
+bool NextTimerDue(uint64_t* due);
+bool TakeDueTimer(HWND filter, MSG* msg, bool remove);
+void ResetTimers();
+HWND WindowToPaint(HWND filter);
+void DestroyCaretOf(HWND hwnd);
+void ResetCaret();
+MenuObject* LiveMenu(HMENU menu);  // null for unknown or destroyed handles
+void DestroyWindowMenu(HWND hwnd);
+void ResetMenus();
+void ResetAccelerators();
+void NotifyMenuChanged(HMENU menu);
+LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void NotifyParent(HWND control, WORD code);  // WM_COMMAND(id, code, control) to the parent
+void ResetClipboard();
+const AccelTemplate* FindAccelTemplate(HINSTANCE instance, const char* name);
+}  // namespace core
