@@ -10,6 +10,7 @@
 #include "net/transport.h"
 #include "platform/headless.h"
 #include "platform/headless_choosers.h"
+#include "platform/headless_net.h"
 #include "platform/resource.h"
 #include "print/print.h"
 #include "resources/resources.h"
@@ -38,6 +39,7 @@ std::string NewConfigHome() {
 std::string ResetProgramState() {
     headless::Reset();
     headless::ResetChoosers();
+    headless::ResetNet();
     if (screenBuffer) FreeScreen();
     app = {};
     mainWindowState = {};

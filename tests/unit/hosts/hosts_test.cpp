@@ -8,6 +8,7 @@
 #include "net/hosts.h"
 #include "net/transport.h"
 #include "platform/headless.h"
+#include "platform/headless_net.h"
 #include "platform/kernel.h"
 #include "platform/resource.h"
 #include "resources/resources.h"
@@ -186,6 +187,42 @@ TEST_F(Hosts, HostsMenuAlwaysHasTenItems) {
     EXPECT_STREQ(text, "");
     EXPECT_EQ(GetMenuItemID(menu, 2), 9103u);
     DestroyMenu(menu);
+}
+
+struct LaunchCase {
+    const char* label;
+    const char* host;
+    std::vector<std::string> arguments;  // after the program's own path
+};
+
+TEST_F(Hosts, NewInstancesGetTheHostTextSplitIntoWordsAndNothingElse) {
+    const LaunchCase cases[] = {
+        {"no host", nullptr, {}},
+        {"an empty host", "", {}},
+        {"a host and a port", "myhost 2323", {"myhost", "2323"}},
+        {"quotes group", "\"my host\" 23", {"my host", "23"}},
+        {"shell metacharacters stay text", "$(id);rm -rf ~ `x` | y > z", {"$(id);rm", "-rf", "~", "`x`", "|", "y", ">", "z"}},
+    };
+    char path[1024];
+    GetModuleFileName(app.appInstance, path, sizeof path);
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        headless::ResetNet();
+        LaunchInstance(c.host);
+        ASSERT_EQ(headless::Launches().size(), 1u);
+        std::vector<std::string> expected{path};
+        expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(headless::Launches()[0], expected);
+    }
+}
+
+TEST_F(Hosts, ConnectToItemStartsAnInstanceWithTheStoredText) {
+    SetHosts({"myhost 2323", ""});
+    LaunchRememberedHost(1);
+    LaunchRememberedHost(2);
+    ASSERT_EQ(headless::Launches().size(), 2u);
+    EXPECT_EQ(headless::Launches()[0].size(), 3u);  // two arguments: host and port
+    EXPECT_EQ(headless::Launches()[1].size(), 1u);  // empty: the new instance asks
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/headless.h"
+#include "platform/headless_net.h"
 #include "platform/kernel.h"
 #include "platform/resource.h"
 #include "resources/resources.h"
@@ -287,6 +288,24 @@ TEST_F(TerminalWindow, HelpCommandsOpenTheHelpText) {
     EXPECT_EQ(requests[0].file, "orvand.hlp");
     EXPECT_EQ(requests[0].command, HELP_INDEX);
     EXPECT_EQ(requests[1].command, HELP_HELPONHELP);
+}
+
+TEST_F(TerminalWindow, RightButtonOnTheFrameOffersTheHostList) {
+    WritePrivateProfileString("hosts", "host1", "alpha", "telnet.ini");
+    int answer = IdCancel;
+    headless::SetDialogHandler([&](const char* name, HWND dialog) {
+        if (std::string(name) != "LISTHOSTS") return;
+        headless::SelectItem(dialog, IdHostList, 0);
+        headless::ClickButton(dialog, answer);
+    });
+    headless::NonClientRightClick(hwnd);
+    headless::Pump();
+    EXPECT_TRUE(headless::Launches().empty());  // Cancel changes nothing
+    answer = IdOk;
+    headless::NonClientRightClick(hwnd);
+    headless::Pump();
+    ASSERT_EQ(headless::Launches().size(), 1u);
+    EXPECT_EQ(headless::Launches()[0].back(), "alpha");
 }
 
 class MaximisedTerminalWindow : public TerminalWindow {
