@@ -10,6 +10,7 @@
 #include "net/transport.h"
 #include "platform/headless.h"
 #include "platform/headless_choosers.h"
+#include "platform/gdi.h"
 #include "platform/headless_net.h"
 #include "platform/resource.h"
 #include "print/print.h"
@@ -37,6 +38,11 @@ std::string NewConfigHome() {
 }  // namespace
 
 std::string ResetProgramState() {
+    // A window left by a test (or by a start-up that failed, whose window goes
+    // with the process) is destroyed as the program would, so its fonts go too.
+    if (app.mainWindow && IsWindow(app.mainWindow)) DestroyWindow(app.mainWindow);
+    for (HFONT* font : {&terminalFonts.normalFont, &terminalFonts.boldFont, &setup.previewFont})
+        if (*font) DeleteObject(*font);
     headless::Reset();
     headless::ResetChoosers();
     headless::ResetNet();
