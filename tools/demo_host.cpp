@@ -68,14 +68,20 @@ void ShowDemo(int fd) {
     // A box in the line-drawing set, which G1 holds and SO selects; SI returns to text.
     const std::string so = "\x0e", si = "\x0f";
     const std::string bar = so + "x" + si, rule = std::string(28, 'q');
-    s += "  " + so + "l" + rule + "w" + std::string(10, 'q') + "k" + si + "\r\n";
+    s += "  " + so + "l" + rule + "n" + std::string(10, 'q') + "k" + si + "\r\n";
     s += "  " + bar + " line-drawing characters  " + bar + " through  " + bar + "\r\n";
     s += "  " + so + "t" + rule + "n" + std::string(10, 'q') + "u" + si + "\r\n";
     s += "  " + bar + " corners, tees, a cross   " + bar + " SO / SI  " + bar + "\r\n";
-    s += "  " + so + "m" + rule + "v" + std::string(10, 'q') + "j" + si + "\r\n\r\n";
-    s += "  Commands: " + Csi("1m") + "demo" + Csi("0m") + " (this page), " + Csi("1m") + "scroll" + Csi("0m") +
-         " (a scroll region), " + Csi("1m") + "flood N" + Csi("0m") + " (N lines), " + Csi("1m") + "quit" +
-         Csi("0m") + "\r\n\r\n";
+    s += "  " + so + "m" + rule + "n" + std::string(10, 'q') + "j" + si + "\r\n\r\n";
+    auto command = [](const char* name, const char* what) {
+        return "    " + Csi("1m") + name + Csi("0m") + std::string(10 - std::strlen(name), ' ') + what + "\r\n";
+    };
+    s += "  Type a command and press Return:\r\n";
+    s += command("demo", "this page");
+    s += command("scroll", "lines scrolling inside a scroll region");
+    s += command("flood N", "N lines as fast as the host can send them");
+    s += command("term", "the terminal type the client reported");
+    s += command("quit", "the host closes the connection") + "\r\n";
     Send(fd, s);
 }
 
