@@ -1,9 +1,12 @@
 #include "net/connection.h"
 
+#include <algorithm>
+#include <cstddef>
+
 Connection connection;
 
 namespace {
-constexpr long NotifyEvents = FD_READ | FD_CLOSE;
+constexpr size_t FlushChunk = 0x10000;  // the most bytes offered to one send
 
 // Asks for FD_WRITE while bytes wait, so they leave as soon as the socket takes them.
 void WatchWritable(bool on) {
@@ -14,14 +17,18 @@ void WatchWritable(bool on) {
 }  // namespace
 
 int SendBytes(const BYTE* bytes, uint16_t count) {
-    if (!connection.pendingOutput.empty()) {
-        connection.pendingOutput.insert(connection.pendingOutput.end(), bytes, bytes + count);
+    auto& queue = connection.pendingOutput;
+    if (!queue.empty()) {
+        // Behind what already waits, so the host gets everything in order; then
+        // whatever the socket takes now leaves at once.
+        queue.insert(queue.end(), bytes, bytes + count);
+        FlushPendingOutput();
         return count;
     }
     int sent = send(connection.socket, reinterpret_cast<const char*>(bytes), count, 0);
     int taken = sent < 0 ? 0 : sent;
     if (taken < count && connection.socket != INVALID_SOCKET && (sent >= 0 || WSAGetLastError() == WSAEWOULDBLOCK)) {
-        connection.pendingOutput.insert(connection.pendingOutput.end(), bytes + taken, bytes + count);
+        queue.insert(queue.end(), bytes + taken, bytes + count);
         WatchWritable(true);
     }
     return sent;
@@ -29,15 +36,17 @@ int SendBytes(const BYTE* bytes, uint16_t count) {
 
 void FlushPendingOutput() {
     auto& queue = connection.pendingOutput;
-    while (!queue.empty()) {
-        int chunk = queue.size() > 0x7FFF ? 0x7FFF : int(queue.size());
-        int sent = send(connection.socket, reinterpret_cast<const char*>(queue.data()), chunk, 0);
+    size_t done = 0;
+    while (done < queue.size()) {
+        const size_t chunk = std::min(queue.size() - done, FlushChunk);
+        int sent = send(connection.socket, reinterpret_cast<const char*>(queue.data() + done), int(chunk), 0);
         if (sent <= 0) {
-            if (sent < 0 && WSAGetLastError() != WSAEWOULDBLOCK) queue.clear();  // the connection is gone
+            if (sent < 0 && WSAGetLastError() != WSAEWOULDBLOCK) done = queue.size();  // the connection is gone
             break;
         }
-        queue.erase(queue.begin(), queue.begin() + sent);
+        done += size_t(sent);
     }
+    queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(done));
     if (queue.empty()) WatchWritable(false);
 }
 

@@ -15,6 +15,7 @@ struct Connection {
 extern Connection connection;
 
 constexpr UINT SocketNotification = 0x658;  // WM_USER + 600
+constexpr long NotifyEvents = FD_READ | FD_CLOSE;  // asked for once connected; FD_WRITE joins while bytes wait
 
 // Sends the bytes unchanged; what the socket does not take now is kept in
 // pendingOutput and sent, in order, when the socket is writable again.

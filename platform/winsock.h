@@ -2,6 +2,11 @@
 // messages registered with WSAAsyncSelect.
 // This header must not be combined with the system's socket headers in one file:
 // the layer's implementation keeps the system calls in a file of their own.
+//
+// A SOCKET is the system's descriptor. Every call fails with WSANOTINITIALISED
+// until WSAStartup has succeeded, except the byte transfer and control calls on
+// a descriptor the caller already holds (send, recv, ioctlsocket, closesocket),
+// WSAGetLastError and the pure conversions (inet_addr, inet_ntoa, htons, ntohs).
 #pragma once
 #include "platform/types.h"
 
@@ -11,9 +16,16 @@ constexpr int SOCKET_ERROR = -1;
 
 constexpr int AF_INET = 2;
 constexpr int SOCK_STREAM = 1;
+constexpr int SOCK_DGRAM = 2;
 constexpr int IPPROTO_TCP = 6;
 constexpr uint32_t INADDR_NONE = 0xFFFFFFFFu;
-constexpr long FIONBIO = long(0x8004667Eu);
+constexpr long FIONBIO = long(0x8004667Eu);   // argument non-zero: non-blocking
+constexpr long FIONREAD = long(0x4004667Fu);  // argument set to the bytes waiting
+
+// Flags of send and recv.
+constexpr int MSG_OOB = 0x1;
+constexpr int MSG_PEEK = 0x2;
+constexpr int MSG_DONTROUTE = 0x4;
 
 // Events for WSAAsyncSelect; the notification carries the event in the low word
 // of its long parameter and the error in the high word.
@@ -27,17 +39,30 @@ constexpr long FD_CLOSE = 0x20;
 // Error numbers reported by WSAGetLastError.
 constexpr int WSAEINTR = 10004;
 constexpr int WSAEBADF = 10009;
+constexpr int WSAEACCES = 10013;
+constexpr int WSAEFAULT = 10014;
 constexpr int WSAEINVAL = 10022;
+constexpr int WSAEMFILE = 10024;
 constexpr int WSAEWOULDBLOCK = 10035;
 constexpr int WSAEINPROGRESS = 10036;
+constexpr int WSAEALREADY = 10037;
 constexpr int WSAENOTSOCK = 10038;
+constexpr int WSAEMSGSIZE = 10040;
+constexpr int WSAEPROTOTYPE = 10041;
+constexpr int WSAEPROTONOSUPPORT = 10043;
+constexpr int WSAESOCKTNOSUPPORT = 10044;
+constexpr int WSAEOPNOTSUPP = 10045;
 constexpr int WSAEAFNOSUPPORT = 10047;
 constexpr int WSAEADDRINUSE = 10048;
+constexpr int WSAEADDRNOTAVAIL = 10049;
 constexpr int WSAENETDOWN = 10050;
 constexpr int WSAENETUNREACH = 10051;
 constexpr int WSAECONNABORTED = 10053;
 constexpr int WSAECONNRESET = 10054;
+constexpr int WSAENOBUFS = 10055;
+constexpr int WSAEISCONN = 10056;
 constexpr int WSAENOTCONN = 10057;
+constexpr int WSAESHUTDOWN = 10058;
 constexpr int WSAETIMEDOUT = 10060;
 constexpr int WSAECONNREFUSED = 10061;
 constexpr int WSAEHOSTUNREACH = 10065;
@@ -95,8 +120,14 @@ struct protoent {
 int WSAStartup(WORD versionRequested, WSADATA* data);
 int WSACleanup();
 int WSAGetLastError();
+void WSASetLastError(int error);
 BOOL WSAIsBlocking();
 int WSACancelBlockingCall();
+// Posts `message` to `hwnd` with wParam = the socket and lParam =
+// MAKELPARAM(event, error): FD_READ while data waits (again after each recv that
+// leaves some), FD_WRITE when the socket becomes writable, FD_CLOSE once the peer
+// has closed and everything it sent has been read, or on a connection error.
+// Makes the socket non-blocking. Events 0 or a null window: no more messages.
 int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events);
 
 SOCKET socket(int family, int type, int protocol);

@@ -10,6 +10,7 @@
 #include "platform/core/window_internal.h"
 #include "platform/headless.h"
 #include "platform/headless_choosers.h"
+#include "platform/headless_net.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ void Reset() {
     core::ResetClipboard();
     state = {};
     ResetChoosers();
+    ResetNet();
 }
 
 int Pump(HWND acceleratorWindow, HACCEL accelerators) {
