@@ -66,6 +66,13 @@ constexpr int LOGPIXELSY = 90;
 int GetDeviceCaps(HDC dc, int index);
 
 // ---- Printing ----
+// A printer context comes from PrintDlg (PD_RETURNDC) or from CreateDC with the
+// names of its DEVNAMES block. Its device units and page size are those of the
+// chosen printer and paper; while no font is selected it draws in a monospace
+// face in which an 80-character line fits the page width. The calls below
+// return a positive value on success and one of these on failure:
+constexpr int SP_ERROR = -1;
+constexpr int SP_APPABORT = -2;  // the abort procedure returned FALSE: the document is gone
 struct DOCINFO {
     int cbSize = 0;
     const char* lpszDocName = nullptr;
@@ -76,6 +83,9 @@ int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 int StartPage(HDC dc);
 int EndPage(HDC dc);
+// The context calls the abort procedure (with itself and 0) at every EndPage and
+// every few lines of text drawn; when it returns FALSE the document is thrown
+// away and that call and every later one on the document fail.
 int SetAbortProc(HDC dc, ABORTPROC proc);
 
 // ---- Common choosers ----

@@ -87,11 +87,11 @@ void ShowDemo(int fd) {
 
 void ShowScrollRegion(int fd) {
     std::string s = Csi("H") + Csi("2J") + Csi("7m") + " Rows 1 to 4 stay put: the scroll region is rows 5 to 20 " +
-                    Csi("0m") + "\r\n";
-    s += Csi("20;1H") + Csi("7m") + " Rows 21 to 24 stay put as well " + Csi("0m");
+                    Csi("0m");
+    s += Csi("21;1H") + Csi("7m") + " Rows 21 to 24 stay put as well " + Csi("0m");
     s += Csi("5;20r");
     for (int i = 1; i <= 40; ++i) s += Csi("20;1H") + "\r\nline " + std::to_string(i) + " of 40 in the region";
-    s += Csi("r") + Csi("24;1H") + "\r\n";
+    s += Csi("r") + Csi("24;1H");  // the whole screen scrolls again; the prompt goes to the last row
     Send(fd, s);
 }
 

@@ -59,12 +59,16 @@ struct GdiObject {
     bool deletePending = false;      // deleted while selected: freed when deselected
 };
 
-// What a device context draws on. A printer page joins later.
-enum class DcTarget : uint8_t { Surface, Display };
+// What a device context draws on: a window's surface, nothing (a display
+// context only measures), or the pages of a printer document.
+enum class DcTarget : uint8_t { Surface, Display, Printer };
+
+struct PrinterContext;
 
 struct DcObject {
     DcTarget target = DcTarget::Display;
     Surface* surface = nullptr;  // for DcTarget::Surface; null draws nowhere
+    PrinterContext* printer = nullptr;  // for DcTarget::Printer, owned by the context
     HWND window = nullptr;
     HFONT font = nullptr;        // set to the stock default font when created
     HBRUSH brush = nullptr;      // set to the stock white brush when created

@@ -1,12 +1,14 @@
 // GDI objects (fonts, brushes), device contexts and the drawing calls. A
 // device context on a surface records what it draws there; a display context
-// measures text and draws nowhere.
+// measures text and draws nowhere; a printer context draws on the pages of its
+// document (printer.cpp).
 #include <array>
 #include <cstring>
 #include <strings.h>
 #include <unordered_set>
 
 #include "platform/core/dc_internal.h"
+#include "platform/core/printer_internal.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ HDC NewDC(DcTarget target, Surface* surface, HWND window) {
 
 const FontFace* SelectedFont(DcObject* dc) {
     GdiObject* font = dc->font;
+    if (dc->target == DcTarget::Printer && font->stock) return PrinterDefaultFont(dc->printer);
     if (!font->font) font->font = DefaultFontFace();  // the stock font resolves on first use
     return font->font;
 }
@@ -95,15 +98,24 @@ HDC CreateSurfaceDC(Surface* surface, HWND window) { return NewDC(DcTarget::Surf
 
 void ReleaseSurfaceDC(HDC dc) { DeleteDC(dc); }
 
-HDC CreateDC(const char* driver, const char*, const char*, const void*) {
+HDC NewPrinterDC(PrinterContext* printer) {
+    HDC dc = NewDC(DcTarget::Printer, nullptr, nullptr);
+    dc->printer = printer;
+    return dc;
+}
+
+PrinterContext* PrinterOf(HDC dc) { return IsLive(dc) && dc->target == DcTarget::Printer ? dc->printer : nullptr; }
+
+HDC CreateDC(const char* driver, const char* device, const char* output, const void* initData) {
     if (driver && strcasecmp(driver, "DISPLAY") == 0) return NewDC(DcTarget::Display, nullptr, nullptr);
-    return nullptr;
+    return CreatePrinterDC(driver, device, output, initData);
 }
 
 BOOL DeleteDC(HDC dc) {
     if (!IsLive(dc)) return FALSE;
     Deselect(dc->font);
     Deselect(dc->brush);
+    if (dc->printer) DestroyPrinterContext(dc->printer);
     liveDCs.erase(dc);
     delete dc;
     return TRUE;
@@ -111,6 +123,7 @@ BOOL DeleteDC(HDC dc) {
 
 int GetDeviceCaps(HDC dc, int index) {
     if (!IsLive(dc)) return 0;
+    if (dc->printer) return PrinterDeviceCaps(dc->printer, index);
     for (const DeviceCap& cap : displayCaps)
         if (cap.index == index) return cap.value;
     return 0;
@@ -212,6 +225,8 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (DrawsOnSurface(dc))
         RecordText(dc->surface, x, y, Bytes(text, count), SelectedFont(dc), dc->textColour, dc->bkColour,
                    dc->bkMode == OPAQUE);
+    else if (dc->printer)
+        return PrinterTextOut(dc, x, y, Bytes(text, count), SelectedFont(dc));
     return TRUE;
 }
 
@@ -223,7 +238,10 @@ SIZE GetTextExtent(HDC dc, const char* text, int count) {
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!IsLive(dc) || !rect || !IsLive(brush) || brush->kind != GdiKind::Brush) return 0;
-    if (DrawsOnSurface(dc)) RecordFill(dc->surface, *rect, brush->colour);
+    if (DrawsOnSurface(dc))
+        RecordFill(dc->surface, *rect, brush->colour);
+    else if (dc->printer)
+        PrinterFill(dc, *rect, brush->colour);
     return 1;
 }
 
