@@ -18,48 +18,9 @@
 #include "terminal/display.h"
 #include "terminal/screen.h"
 #include "tests/support/program_state.h"
+#include "tests/unit/shell/terminal_window_fixture.h"
 
 namespace {
-
-class TerminalWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home = ResetProgramState();
-        WriteFile(SettingsPath(home), "[Settings]\nfontsize=16\n" + extraSettings);
-        std::snprintf(transport.settingsFile, sizeof transport.settingsFile, "telnet.ini");
-        ASSERT_EQ(InitScreen("telnet.ini", CreateModuleInstance(&orvandaleResources), nullptr), 1);
-        hwnd = app.mainWindow;
-        headless::Pump();
-    }
-    void TearDown() override { ResetProgramState(); }
-
-    static void PutText(int line, int column, const char* text, BYTE attribute = AttrNormal) {
-        for (size_t i = 0; text[i]; ++i) {
-            screenBuffer->chars[line][column + int(i)] = BYTE(text[i]);
-            screenBuffer->attrs[line][column + int(i)] = attribute;
-        }
-    }
-    static void Repaint() {
-        InvalidateRect(app.mainWindow, nullptr, TRUE);
-        UpdateWindow(app.mainWindow);
-    }
-    // Pixels of the cell that differ from `background`.
-    static int InkIn(int column, int row, COLORREF background) {
-        const int cw = terminalFonts.cellWidth, ch = terminalFonts.cellHeight;
-        int ink = 0;
-        for (int y = row * ch; y < (row + 1) * ch; ++y)
-            for (int x = column * cw; x < (column + 1) * cw; ++x)
-                if (headless::ReadPixel(app.mainWindow, x, y) != background) ++ink;
-        return ink;
-    }
-    static bool CellAll(int column, int row, COLORREF colour) {
-        return InkIn(column, row, colour) == 0;
-    }
-
-    std::string home;
-    std::string extraSettings;
-    HWND hwnd = nullptr;
-};
 
 TEST_F(TerminalWindow, FirstPaintIsBlankWithTheScrollBoxAtTheBottom) {
     EXPECT_EQ(terminalFonts.cellWidth, 8);

@@ -1,0 +1,107 @@
+// Selecting a block of cells with the mouse, copying it, pasting to the host.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/connection.h"
+#include "platform/headless.h"
+#include "terminal/display.h"
+#include "terminal/selection.h"
+#include "tests/support/socket_pair.h"
+#include "tests/unit/shell/terminal_window_fixture.h"
+
+namespace {
+
+class SelectionTest : public TerminalWindow {
+protected:
+    void SetUp() override {
+        TerminalWindow::SetUp();
+        pair = MakeSocketPair();
+        connection.socket = SOCKET(pair.ours);
+        // Row r of the live screen reads "row r:" followed by letters.
+        for (int r = 0; r < ScreenRows; ++r) {
+            std::string text = "row " + std::to_string(r) + ": abcdefghijklmnopqrstuvwxyz";
+            PutText(FirstLiveLine + r, 0, text.c_str());
+        }
+        headless::SetClipboardText("before");
+    }
+    void TearDown() override {
+        CloseSocketPair(pair);
+        TerminalWindow::TearDown();
+    }
+    void Drag(int x0, int y0, int x1, int y1) {
+        headless::Mouse(hwnd, WM_LBUTTONDOWN, x0, y0);
+        headless::Mouse(hwnd, WM_MOUSEMOVE, x1, y1);
+        headless::Mouse(hwnd, WM_LBUTTONUP, x1, y1);
+        headless::Pump();
+    }
+    void Copy() {
+        SendMessage(hwnd, WM_COMMAND, CmdCopy, 0);
+        headless::Pump();
+    }
+    SocketPair pair;
+};
+
+TEST_F(SelectionTest, ClickWithoutDragSelectsNothing) {
+    headless::Click(hwnd, 40, 40);
+    headless::Pump();
+    Copy();
+    EXPECT_EQ(headless::ClipboardText(), "before");
+}
+
+TEST_F(SelectionTest, DragSelectsSnappedCellsAndCopyTakesThem) {
+    Drag(17, 50, 83, 81);  // columns 2 to 9 of window rows 3 to 5
+    EXPECT_EQ(selection.selectionRect.left, 16);
+    EXPECT_EQ(selection.selectionRect.top, 48);
+    EXPECT_EQ(selection.selectionRect.right, 80);
+    EXPECT_EQ(selection.selectionRect.bottom, 96);
+    EXPECT_EQ(headless::ReadPixel(hwnd, 20, 52), RGB(0, 0, 0));  // highlighted: the white cell inverted
+    Copy();
+    EXPECT_EQ(headless::ClipboardText(), "w 3: abc\r\nw 4: abc\r\nw 5: abc\r\n");
+    EXPECT_EQ(headless::ReadPixel(hwnd, 20, 52), RGB(255, 255, 255));  // highlight gone
+    headless::SetClipboardText("after");
+    Copy();  // the selection was used up
+    EXPECT_EQ(headless::ClipboardText(), "after");
+}
+
+TEST_F(SelectionTest, CopyKeepsTrailingBlanksAndReadsTheLinesShown) {
+    for (int c = 0; c < ScreenColumns; ++c) screenBuffer->chars[FirstLiveLine + 10][c] = ' ';
+    Drag(0, 160, 639, 160);  // window row 10, all 80 columns
+    Copy();
+    EXPECT_EQ(headless::ClipboardText(), std::string(80, ' ') + "\r\n");
+
+    PutText(100, 0, "history line 100");
+    headless::Scroll(hwnd, SB_THUMBPOSITION, 100);
+    headless::Pump();
+    Drag(0, 0, 127, 0);  // row 0 of the view, columns 0 to 15
+    Copy();
+    EXPECT_EQ(headless::ClipboardText(), "history line 100\r\n");
+}
+
+TEST_F(SelectionTest, DragAboveTheStartGivesEmptyTextAndLeftOfItBareLineEnds) {
+    Drag(80, 80, 120, 0);  // bottom above top
+    Copy();
+    EXPECT_EQ(headless::ClipboardText(), "");
+    Drag(80, 80, 0, 100);  // right edge left of the left edge: one CR LF per row
+    Copy();
+    EXPECT_EQ(headless::ClipboardText(), "\r\n\r\n");
+}
+
+TEST_F(SelectionTest, DragToTheLastPixelRowTakesTwentyFiveRowsWhole) {
+    Drag(0, 0, 639, 383);  // the last pixel row reaches window row 24 (buffer line 299)
+    Copy();
+    const std::string text = headless::ClipboardText();
+    EXPECT_EQ(text.size(), size_t(25 * 82));
+    EXPECT_EQ(text.substr(0, 8), "row 0: a");
+}
+
+TEST_F(SelectionTest, PasteSendsEveryByteAsTypedButDropsHighOnes) {
+    settings.CRLFTranslation = 1;  // plays no part in a paste
+    display.viewTop = 100;
+    headless::SetClipboardText("ls\r\nx\xE9y");
+    SendMessage(hwnd, WM_COMMAND, CmdPaste, 0);
+    EXPECT_EQ(ReadAvailable(pair.peer), "ls\r\nxy");
+    EXPECT_EQ(display.viewTop, 100);  // a paste leaves the view where it is
+}
+
+}  // namespace
