@@ -2,6 +2,8 @@
 // two tables, chosen by the cursor-key mode; typed characters byte by byte.
 #include "telnet/keyboard.h"
 
+#include <array>
+
 #include "net/connection.h"
 #include "platform/user.h"
 #include "settings/settings.h"
@@ -11,47 +13,31 @@ namespace {
 
 constexpr BYTE ESC = 0x1B;
 
-// Normal cursor-key mode: the arrows send ESC [ A to D.
-constexpr KeySequenceTable NormalKeyRows[] = {
-    {VK_UP, {ESC, '[', 'A'}, 3},
-    {VK_DOWN, {ESC, '[', 'B'}, 3},
-    {VK_RIGHT, {ESC, '[', 'C'}, 3},
-    {VK_LEFT, {ESC, '[', 'D'}, 3},
-    {0x70, {ESC, 'O', 'P'}, 3},            // F1
-    {0x71, {ESC, 'O', 'Q'}, 3},            // F2
-    {0x72, {ESC, 'O', 'R'}, 3},            // F3
-    {0x73, {ESC, 'O', 'S'}, 3},            // F4
-    {0x74, {ESC, '[', '1', '6', '~'}, 5},  // F5
-    {0x75, {ESC, '[', '1', '7', '~'}, 5},  // F6
-    {0x76, {ESC, '[', '1', '8', '~'}, 5},  // F7
-    {0x77, {ESC, '[', '1', '9', '~'}, 5},  // F8
-    {0x78, {ESC, '[', '2', '0', '~'}, 5},  // F9
-    {0x79, {ESC, '[', '2', '1', '~'}, 5},  // F10
-    {0x7A, {ESC, '[', '2', '2', '~'}, 5},  // F11
-    {0x7B, {ESC, '[', '2', '3', '~'}, 5},  // F12
-    {0, {}, 0},
-};
-
-// Application cursor-key mode: the arrows send ESC O A to D; the rest as above.
-constexpr KeySequenceTable ApplicationKeyRows[] = {
-    {VK_UP, {ESC, 'O', 'A'}, 3},
-    {VK_DOWN, {ESC, 'O', 'B'}, 3},
-    {VK_RIGHT, {ESC, 'O', 'C'}, 3},
-    {VK_LEFT, {ESC, 'O', 'D'}, 3},
-    {0x70, {ESC, 'O', 'P'}, 3},            // F1
-    {0x71, {ESC, 'O', 'Q'}, 3},            // F2
-    {0x72, {ESC, 'O', 'R'}, 3},            // F3
-    {0x73, {ESC, 'O', 'S'}, 3},            // F4
-    {0x74, {ESC, '[', '1', '6', '~'}, 5},  // F5
-    {0x75, {ESC, '[', '1', '7', '~'}, 5},  // F6
-    {0x76, {ESC, '[', '1', '8', '~'}, 5},  // F7
-    {0x77, {ESC, '[', '1', '9', '~'}, 5},  // F8
-    {0x78, {ESC, '[', '2', '0', '~'}, 5},  // F9
-    {0x79, {ESC, '[', '2', '1', '~'}, 5},  // F10
-    {0x7A, {ESC, '[', '2', '2', '~'}, 5},  // F11
-    {0x7B, {ESC, '[', '2', '3', '~'}, 5},  // F12
-    {0, {}, 0},
-};
+// The two tables differ only in the arrow keys: ESC [ A to D in normal
+// cursor-key mode, ESC O A to D in application mode.
+constexpr std::array<KeySequenceTable, 17> KeyRows(BYTE arrowIntroducer) {
+    return {{
+        {VK_UP, {ESC, arrowIntroducer, 'A'}, 3},
+        {VK_DOWN, {ESC, arrowIntroducer, 'B'}, 3},
+        {VK_RIGHT, {ESC, arrowIntroducer, 'C'}, 3},
+        {VK_LEFT, {ESC, arrowIntroducer, 'D'}, 3},
+        {0x70, {ESC, 'O', 'P'}, 3},            // F1
+        {0x71, {ESC, 'O', 'Q'}, 3},            // F2
+        {0x72, {ESC, 'O', 'R'}, 3},            // F3
+        {0x73, {ESC, 'O', 'S'}, 3},            // F4
+        {0x74, {ESC, '[', '1', '6', '~'}, 5},  // F5
+        {0x75, {ESC, '[', '1', '7', '~'}, 5},  // F6
+        {0x76, {ESC, '[', '1', '8', '~'}, 5},  // F7
+        {0x77, {ESC, '[', '1', '9', '~'}, 5},  // F8
+        {0x78, {ESC, '[', '2', '0', '~'}, 5},  // F9
+        {0x79, {ESC, '[', '2', '1', '~'}, 5},  // F10
+        {0x7A, {ESC, '[', '2', '2', '~'}, 5},  // F11
+        {0x7B, {ESC, '[', '2', '3', '~'}, 5},  // F12
+        {0, {}, 0},
+    }};
+}
+constexpr auto NormalKeyRows = KeyRows('[');
+constexpr auto ApplicationKeyRows = KeyRows('O');
 
 constexpr BYTE CRLF[] = {'\r', '\n'};
 constexpr int LastSentCharacter = 128;  // codes above are dropped

@@ -68,7 +68,7 @@ struct PrinterContext;
 struct DcObject {
     DcTarget target = DcTarget::Display;
     Surface* surface = nullptr;  // for DcTarget::Surface; null draws nowhere
-    PrinterContext* printer = nullptr;  // for DcTarget::Printer, owned by the context
+    PrinterContext* printer = nullptr;  // for DcTarget::Printer; DeleteDC frees it
     HWND window = nullptr;
     HFONT font = nullptr;        // set to the stock default font when created
     HBRUSH brush = nullptr;      // set to the stock white brush when created
