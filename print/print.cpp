@@ -1,3 +1,7 @@
+// Print screen and print capture. Print screen draws the 24 lines the terminal
+// window shows on the chosen printer while the "print" dialog offers Cancel;
+// print capture collects every line that scrolls off into a spool file while
+// the "printcapture" dialog is up, and prints them all at Done.
 #include "print/print.h"
 
 #include <algorithm>

@@ -1,0 +1,486 @@
+// Printer device contexts and the Print dialog's result. A document is drawn
+// with cairo into a PDF or PostScript spool file, page by page, in the device
+// units of the chosen printer and paper; EndDoc hands the finished file to the
+// printer, AbortDoc and an abort throw it away. The window surfaces are not
+// involved: a printer context draws straight onto its spool.
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/core/choosers.h"
+#include "platform/core/dc_internal.h"
+#include "platform/core/printer_internal.h"
+#include "platform/kernel.h"
+
+namespace {
+
+constexpr double PointsPerInch = 72;
+constexpr double DefaultFontPoints = 10;  // the default face at 12 characters an inch, as a printer's Courier
+constexpr const char* DefaultFace = "Courier New";
+constexpr int FittingColumns = 80;    // a line this long fits the printable width in the default face
+constexpr int AbortCheckRuns = 4;     // text runs drawn between two calls of the abort procedure
+constexpr uint32_t PrinterModeTag = 0x5056524F;  // "ORVP"
+constexpr COLORREF Paper = RGB(255, 255, 255);
+
+// What the device-mode block of a chosen printer holds: its paper and resolution.
+struct PrinterMode {
+    uint32_t tag = PrinterModeTag;
+    double paperWidth = 0, paperHeight = 0;
+    double marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
+    int dpiX = 0, dpiY = 0;
+    SpoolFormat format = SpoolFormat::Pdf;
+};
+
+enum class DocState : uint8_t { None, Open, Failed };
+
+std::vector<PrinterSetup> printers;  // chosen in the Print dialog, found by device name
+int lastJob = 0;
+
+const char* DriverName(SpoolFormat format) { return format == SpoolFormat::Pdf ? "PDF" : "PostScript"; }
+
+void AppendUtf8(std::string& utf8, unsigned char latin1) {
+    if (latin1 < 0x80) {
+        utf8 += char(latin1);
+    } else {
+        utf8 += char(0xC0 | (latin1 >> 6));
+        utf8 += char(0x80 | (latin1 & 0x3F));
+    }
+}
+
+std::string Latin1ToUtf8(const std::string& text) {
+    std::string utf8;
+    for (char c : text) AppendUtf8(utf8, static_cast<unsigned char>(c));
+    return utf8;
+}
+
+// A setup that describes a page: positive resolution, a printable area left.
+bool Usable(const PrinterSetup& s) {
+    return s.dpiX > 0 && s.dpiY > 0 && s.marginLeft >= 0 && s.marginTop >= 0 && s.marginRight >= 0 &&
+           s.marginBottom >= 0 && s.paperWidth - s.marginLeft - s.marginRight >= 1 &&
+           s.paperHeight - s.marginTop - s.marginBottom >= 1;
+}
+
+const FontFace* MonospaceFace(int emSize) {
+    LOGFONT font;
+    font.lfHeight = -std::max(emSize, 1);
+    font.lfPitchAndFamily = FIXED_PITCH;
+    std::strcpy(font.lfFaceName, DefaultFace);
+    return ResolveFont(font);
+}
+
+// The default face at its size, made smaller where a line would not fit the width.
+const FontFace* DefaultPrinterFace(int dpi, int width) {
+    int em = int(std::lround(DefaultFontPoints * dpi / PointsPerInch));
+    const FontFace* face = MonospaceFace(em);
+    while (em > 1 && int64_t(face->cellWidth) * FittingColumns > width) {
+        const int64_t scaled = int64_t(em) * width / (int64_t(face->cellWidth) * FittingColumns);
+        em = int(std::clamp<int64_t>(scaled, 1, em - 1));
+        face = MonospaceFace(em);
+    }
+    return face;
+}
+
+}  // namespace
+
+struct PrinterContext {
+    PrinterSetup setup;
+    int width = 0, height = 0;  // the printable area in device units
+    const FontFace* font = nullptr;  // while no font is selected
+    ABORTPROC abortProc = nullptr;
+    bool inAbortProc = false;
+    DocState state = DocState::None;
+    int failure = SP_ERROR;  // what the calls on a failed document return
+    std::string jobName;
+    std::string outputFile;  // DOCINFO's output file: the document goes there instead
+    std::string spoolFile;
+    cairo_surface_t* spool = nullptr;
+    cairo_t* cr = nullptr;
+    bool pageOpen = false;
+    int runsSinceCheck = 0;
+    // Scratch for one run of text
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+};
+
+namespace {
+
+void SetSource(cairo_t* cr, COLORREF c) {
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+// Closes and deletes the spool of the open document, if any.
+void DiscardSpool(PrinterContext* p) {
+    if (p->cr) cairo_destroy(p->cr);
+    if (p->spool) {
+        cairo_surface_finish(p->spool);
+        cairo_surface_destroy(p->spool);
+    }
+    p->cr = nullptr;
+    p->spool = nullptr;
+    if (!p->spoolFile.empty()) g_remove(p->spoolFile.c_str());
+    p->spoolFile.clear();
+    p->pageOpen = false;
+}
+
+// The document is gone; every later call on it fails with `code` until EndDoc or AbortDoc.
+void FailDocument(PrinterContext* p, int code) {
+    DiscardSpool(p);
+    p->state = DocState::Failed;
+    p->failure = code;
+}
+
+bool OpenSpool(PrinterContext* p) {
+    const bool pdf = p->setup.format == SpoolFormat::Pdf;
+    gchar* path = nullptr;
+    GError* error = nullptr;
+    const int fd = g_file_open_tmp(pdf ? "orvandale-print-XXXXXX.pdf" : "orvandale-print-XXXXXX.ps", &path, &error);
+    if (fd < 0) {
+        g_clear_error(&error);
+        return false;
+    }
+    g_close(fd, nullptr);
+    p->spoolFile = path;
+    g_free(path);
+
+    const PrinterSetup& s = p->setup;
+    p->spool = pdf ? cairo_pdf_surface_create(p->spoolFile.c_str(), s.paperWidth, s.paperHeight)
+                   : cairo_ps_surface_create(p->spoolFile.c_str(), s.paperWidth, s.paperHeight);
+    if (cairo_surface_status(p->spool) != CAIRO_STATUS_SUCCESS) {
+        DiscardSpool(p);
+        return false;
+    }
+    const std::string title = Latin1ToUtf8(p->jobName);
+    if (pdf) {
+        cairo_pdf_surface_set_metadata(p->spool, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        cairo_pdf_surface_set_metadata(p->spool, CAIRO_PDF_METADATA_CREATOR, "Orvandale");
+    } else {
+        std::string comment = "%%Title: " + title;
+        std::replace_if(comment.begin(), comment.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        cairo_ps_surface_dsc_comment(p->spool, comment.c_str());
+    }
+    // Device units from the printable area's corner, nothing drawn outside it.
+    p->cr = cairo_create(p->spool);
+    cairo_translate(p->cr, s.marginLeft, s.marginTop);
+    cairo_scale(p->cr, PointsPerInch / s.dpiX, PointsPerInch / s.dpiY);
+    cairo_rectangle(p->cr, 0, 0, p->width, p->height);
+    cairo_clip(p->cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(p->cr, options);
+    cairo_font_options_destroy(options);
+    return cairo_status(p->cr) == CAIRO_STATUS_SUCCESS;
+}
+
+// Calls the abort procedure; false when it asked to stop, and the document is then gone.
+bool ContinuePrinting(HDC dc, PrinterContext* p) {
+    if (!p->abortProc || p->inAbortProc) return true;
+    p->inAbortProc = true;
+    const BOOL go = p->abortProc(dc, 0);
+    p->inAbortProc = false;
+    if (go) return true;
+    if (p->state == DocState::Open) FailDocument(p, SP_APPABORT);
+    return false;
+}
+
+PrinterContext* OpenDocument(HDC dc) {
+    PrinterContext* p = PrinterOf(dc);
+    return p && p->state == DocState::Open ? p : nullptr;
+}
+
+int FailureOf(HDC dc) {
+    const PrinterContext* p = PrinterOf(dc);
+    return p && p->state == DocState::Failed ? p->failure : SP_ERROR;
+}
+
+bool SpoolFailed(PrinterContext* p) {
+    if (cairo_status(p->cr) == CAIRO_STATUS_SUCCESS) return false;
+    FailDocument(p, SP_ERROR);
+    return true;
+}
+
+HGLOBAL NewDevNames(const char* driver, const std::string& device, const std::string& output) {
+    const size_t driverLength = std::strlen(driver) + 1;
+    const size_t size = sizeof(DEVNAMES) + driverLength + device.size() + 1 + output.size() + 1;
+    if (size > 0xFFFF) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(size));
+    auto* names = static_cast<DEVNAMES*>(GlobalLock(block));
+    if (!names) return block;
+    char* base = reinterpret_cast<char*>(names);
+    names->wDriverOffset = WORD(sizeof(DEVNAMES));
+    names->wDeviceOffset = WORD(names->wDriverOffset + driverLength);
+    names->wOutputOffset = WORD(names->wDeviceOffset + device.size() + 1);
+    std::memcpy(base + names->wDriverOffset, driver, driverLength);
+    std::memcpy(base + names->wDeviceOffset, device.c_str(), device.size() + 1);
+    std::memcpy(base + names->wOutputOffset, output.c_str(), output.size() + 1);
+    GlobalUnlock(block);
+    return block;
+}
+
+HGLOBAL NewDevMode(const PrinterSetup& s) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(PrinterMode));
+    if (void* data = GlobalLock(block)) {
+        PrinterMode mode;
+        mode.paperWidth = s.paperWidth;
+        mode.paperHeight = s.paperHeight;
+        mode.marginLeft = s.marginLeft;
+        mode.marginTop = s.marginTop;
+        mode.marginRight = s.marginRight;
+        mode.marginBottom = s.marginBottom;
+        mode.dpiX = s.dpiX;
+        mode.dpiY = s.dpiY;
+        mode.format = s.format;
+        std::memcpy(data, &mode, sizeof mode);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+// The paper and resolution of a device-mode block made by NewDevMode.
+void ApplyDevMode(PrinterSetup& s, const void* deviceMode) {
+    const HGLOBAL block = GlobalHandle(deviceMode);
+    if (!block || GlobalSize(block) < sizeof(PrinterMode)) return;
+    PrinterMode mode;
+    std::memcpy(&mode, deviceMode, sizeof mode);
+    if (mode.tag != PrinterModeTag) return;
+    PrinterSetup changed = s;
+    changed.paperWidth = mode.paperWidth;
+    changed.paperHeight = mode.paperHeight;
+    changed.marginLeft = mode.marginLeft;
+    changed.marginTop = mode.marginTop;
+    changed.marginRight = mode.marginRight;
+    changed.marginBottom = mode.marginBottom;
+    changed.dpiX = mode.dpiX;
+    changed.dpiY = mode.dpiY;
+    changed.format = mode.format == SpoolFormat::PostScript ? SpoolFormat::PostScript : SpoolFormat::Pdf;
+    if (Usable(changed)) s = changed;
+}
+
+void FreeBlock(HGLOBAL& block) {
+    if (block) GlobalFree(block);
+    block = nullptr;
+}
+
+}  // namespace
+
+// ---- The Print dialog ----
+
+BOOL PrintDlg(PRINTDLG* record) {
+    return record && chooserHooks.printDlg ? chooserHooks.printDlg(record) : FALSE;
+}
+
+BOOL CompletePrintDlg(PRINTDLG* record, PrinterSetup setup) {
+    if (!record || !Usable(setup)) return FALSE;
+    auto known = std::find_if(printers.begin(), printers.end(),
+                              [&](const PrinterSetup& p) { return strcasecmp(p.device.c_str(), setup.device.c_str()) == 0; });
+    if (known != printers.end())
+        *known = setup;
+    else
+        printers.push_back(setup);
+
+    FreeBlock(record->hDevNames);
+    FreeBlock(record->hDevMode);
+    record->hDC = nullptr;
+    const char* driver = DriverName(setup.format);
+    record->hDevNames = NewDevNames(driver, setup.device, setup.output);
+    record->hDevMode = NewDevMode(setup);
+    void* mode = GlobalLock(record->hDevMode);
+    const bool blocks = GlobalLock(record->hDevNames) && mode;
+    if (blocks && (record->Flags & PD_RETURNDC))
+        record->hDC = CreatePrinterDC(driver, setup.device.c_str(), setup.output.c_str(), mode);
+    GlobalUnlock(record->hDevMode);
+    GlobalUnlock(record->hDevNames);
+    if (!blocks || ((record->Flags & PD_RETURNDC) && !record->hDC)) {
+        FreeBlock(record->hDevNames);
+        FreeBlock(record->hDevMode);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void ResetPrinters() { printers.clear(); }
+
+bool MoveSpoolFile(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    if (!error) return true;
+    // Another file system: copy, then drop the spool.
+    const bool copied =
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error) && !error;
+    std::filesystem::remove(from, error);
+    return copied;
+}
+
+// ---- Printer contexts ----
+
+HDC CreatePrinterDC(const char*, const char* device, const char*, const void* deviceMode) {
+    if (!device) return nullptr;
+    auto known = std::find_if(printers.begin(), printers.end(),
+                              [&](const PrinterSetup& p) { return strcasecmp(p.device.c_str(), device) == 0; });
+    if (known == printers.end()) return nullptr;
+    auto* p = new PrinterContext;
+    p->setup = *known;
+    if (deviceMode) ApplyDevMode(p->setup, deviceMode);
+    const PrinterSetup& s = p->setup;
+    p->width = std::max(1, int(std::lround((s.paperWidth - s.marginLeft - s.marginRight) * s.dpiX / PointsPerInch)));
+    p->height = std::max(1, int(std::lround((s.paperHeight - s.marginTop - s.marginBottom) * s.dpiY / PointsPerInch)));
+    p->font = DefaultPrinterFace(s.dpiX, p->width);
+    return NewPrinterDC(p);
+}
+
+void DestroyPrinterContext(PrinterContext* p) {
+    DiscardSpool(p);
+    delete p;
+}
+
+int PrinterDeviceCaps(const PrinterContext* p, int index) {
+    switch (index) {
+        case HORZRES: return p->width;
+        case VERTRES: return p->height;
+        case LOGPIXELSX: return p->setup.dpiX;
+        case LOGPIXELSY: return p->setup.dpiY;
+        default: return 0;
+    }
+}
+
+const FontFace* PrinterDefaultFont(const PrinterContext* p) { return p->font; }
+
+int SetAbortProc(HDC dc, ABORTPROC proc) {
+    PrinterContext* p = PrinterOf(dc);
+    if (!p) return SP_ERROR;
+    p->abortProc = proc;
+    return 1;
+}
+
+int StartDoc(HDC dc, const DOCINFO* info) {
+    PrinterContext* p = PrinterOf(dc);
+    if (!p || !info || p->state == DocState::Open) return SP_ERROR;
+    p->jobName = info->lpszDocName ? info->lpszDocName : "";
+    p->outputFile = info->lpszOutput ? info->lpszOutput : "";
+    p->state = DocState::None;
+    if (!OpenSpool(p)) {
+        DiscardSpool(p);
+        return SP_ERROR;
+    }
+    p->state = DocState::Open;
+    p->pageOpen = false;
+    p->runsSinceCheck = 0;
+    return ++lastJob;
+}
+
+int StartPage(HDC dc) {
+    PrinterContext* p = OpenDocument(dc);
+    if (!p) return FailureOf(dc);
+    p->pageOpen = true;
+    return 1;
+}
+
+int EndPage(HDC dc) {
+    PrinterContext* p = OpenDocument(dc);
+    if (!p) return FailureOf(dc);
+    if (!p->pageOpen) return SP_ERROR;
+    cairo_show_page(p->cr);
+    p->pageOpen = false;
+    if (SpoolFailed(p)) return SP_ERROR;
+    return ContinuePrinting(dc, p) ? 1 : SP_APPABORT;
+}
+
+int EndDoc(HDC dc) {
+    PrinterContext* p = PrinterOf(dc);
+    if (!p) return SP_ERROR;
+    if (p->state != DocState::Open) {
+        const int result = p->state == DocState::Failed ? p->failure : SP_ERROR;
+        p->state = DocState::None;
+        return result;
+    }
+    if (p->pageOpen) cairo_show_page(p->cr);
+    cairo_destroy(p->cr);
+    p->cr = nullptr;
+    cairo_surface_finish(p->spool);
+    const bool written = cairo_surface_status(p->spool) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(p->spool);
+    p->spool = nullptr;
+    p->pageOpen = false;
+    p->state = DocState::None;
+    const std::string file = std::move(p->spoolFile);
+    p->spoolFile.clear();
+    if (!written) {
+        g_remove(file.c_str());
+        return SP_ERROR;
+    }
+    if (!p->outputFile.empty()) return MoveSpoolFile(file, p->outputFile) ? 1 : SP_ERROR;
+    if (!p->setup.submit) {
+        g_remove(file.c_str());
+        return SP_ERROR;
+    }
+    return p->setup.submit(file, p->jobName) ? 1 : SP_ERROR;
+}
+
+int AbortDoc(HDC dc) {
+    PrinterContext* p = PrinterOf(dc);
+    if (!p || p->state == DocState::None) return SP_ERROR;
+    DiscardSpool(p);
+    p->state = DocState::None;
+    return 1;
+}
+
+BOOL PrinterTextOut(HDC dc, int x, int y, std::span<const unsigned char> text, const FontFace* font) {
+    PrinterContext* p = OpenDocument(dc);
+    if (!p) return FALSE;
+    if (++p->runsSinceCheck >= AbortCheckRuns) {
+        p->runsSinceCheck = 0;
+        if (!ContinuePrinting(dc, p)) return FALSE;
+    }
+    p->pageOpen = true;
+    if (text.empty()) return TRUE;
+    cairo_t* cr = p->cr;
+    if (dc->bkMode == OPAQUE && dc->bkColour != Paper) {
+        SetSource(cr, dc->bkColour);
+        cairo_rectangle(cr, x, y, TextWidth(font, text), font->cellHeight);
+        cairo_fill(cr);
+    }
+    // Each byte at its own advance, so the page shows what GetTextExtent measured;
+    // the text goes with the glyphs, so the document can be searched and copied.
+    p->glyphs.clear();
+    p->clusters.clear();
+    p->utf8.clear();
+    double pen = x;
+    const double baseline = y + font->ascent;
+    for (unsigned char byte : text) {
+        const FontGlyph& glyph = font->glyphs[byte];
+        if (glyph.drawn) {
+            const size_t before = p->utf8.size();
+            AppendUtf8(p->utf8, byte);
+            p->glyphs.push_back({glyph.index, pen, baseline});
+            p->clusters.push_back({int(p->utf8.size() - before), 1});
+        }
+        pen += glyph.advance;
+    }
+    if (p->glyphs.empty()) return TRUE;
+    cairo_set_font_face(cr, font->face);
+    cairo_set_font_size(cr, font->emSize);
+    SetSource(cr, dc->textColour);
+    cairo_show_text_glyphs(cr, p->utf8.data(), int(p->utf8.size()), p->glyphs.data(), int(p->glyphs.size()),
+                           p->clusters.data(), int(p->clusters.size()), cairo_text_cluster_flags_t(0));
+    return SpoolFailed(p) ? FALSE : TRUE;
+}
+
+void PrinterFill(HDC dc, const RECT& rect, COLORREF colour) {
+    PrinterContext* p = OpenDocument(dc);
+    if (!p || rect.right <= rect.left || rect.bottom <= rect.top) return;
+    p->pageOpen = true;
+    SetSource(p->cr, colour);
+    cairo_rectangle(p->cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_fill(p->cr);
+    SpoolFailed(p);
+}

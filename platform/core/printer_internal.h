@@ -1,0 +1,58 @@
+// Internal: printers chosen in the Print dialog, and the printer side of device
+// contexts. A backend's Print dialog describes the chosen printer and paper as a
+// PrinterSetup; a printer context draws each page with cairo into a PDF or
+// PostScript spool file and hands the finished file to the setup's `submit`.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "platform/gdi.h"
+
+struct FontFace;
+struct PrinterContext;
+
+enum class SpoolFormat : uint8_t { Pdf, PostScript };
+
+struct PrinterSetup {
+    std::string device;  // the printer's name (DEVNAMES device)
+    std::string output;  // where it prints (DEVNAMES output): a queue, a file
+    double paperWidth = 595.28;   // points, as the paper lies (A4 portrait)
+    double paperHeight = 841.89;
+    double marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;  // points outside the printable area
+    int dpiX = 300, dpiY = 300;   // device units per inch
+    SpoolFormat format = SpoolFormat::Pdf;
+    // Takes a finished spool file with the job name: prints it, then moves or
+    // deletes the file. False when the document could not be handed on (the
+    // file is gone either way).
+    std::function<bool(const std::string& spoolFile, const std::string& jobName)> submit;
+};
+
+// Finishes a Print dialog that the user confirmed with `setup`: remembers the
+// printer under its device name (for CreateDC), puts new device-names and
+// device-mode blocks into the record (freeing the ones it held) and, with
+// PD_RETURNDC, a printer context. FALSE when a block or the context cannot be made.
+BOOL CompletePrintDlg(PRINTDLG* record, PrinterSetup setup);
+// Forgets every remembered printer (tests).
+void ResetPrinters();
+// Moves a finished spool file to `to` (also across file systems); false when it
+// could not, and the spool is gone either way.
+bool MoveSpoolFile(const std::string& from, const std::string& to);
+
+// ---- Used by the device-context code (gdi.cpp) ----
+// CreateDC for any driver but "DISPLAY": a printer remembered under `device`,
+// with the paper and resolution of a device-mode block from CompletePrintDlg.
+HDC CreatePrinterDC(const char* driver, const char* device, const char* output, const void* deviceMode);
+// A new device context drawing through `printer`, which it owns (gdi.cpp).
+HDC NewPrinterDC(PrinterContext* printer);
+// The printer of a live printer context, else null (gdi.cpp).
+PrinterContext* PrinterOf(HDC dc);
+// Throws away an open document; called by DeleteDC before the context goes.
+void DestroyPrinterContext(PrinterContext* printer);
+int PrinterDeviceCaps(const PrinterContext* printer, int index);
+// The face a printer context draws in while no font is selected.
+const FontFace* PrinterDefaultFont(const PrinterContext* printer);
+// Text and fills on the current page, in device units.
+BOOL PrinterTextOut(HDC dc, int x, int y, std::span<const unsigned char> text, const FontFace* font);
+void PrinterFill(HDC dc, const RECT& rect, COLORREF colour);
