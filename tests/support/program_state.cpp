@@ -12,6 +12,7 @@
 #include "platform/headless_choosers.h"
 #include "platform/gdi.h"
 #include "platform/headless_net.h"
+#include "platform/headless_print.h"
 #include "platform/resource.h"
 #include "print/print.h"
 #include "resources/resources.h"
@@ -27,11 +28,27 @@
 
 namespace {
 
+// The settings folder of the test before; removed when the next one is made
+// and when the process ends.
+struct ConfigHomes {
+    std::string previous;
+    ~ConfigHomes() {
+        std::error_code ignored;
+        if (!previous.empty()) std::filesystem::remove_all(previous, ignored);
+    }
+};
+ConfigHomes homes;
+
 std::string NewConfigHome() {
+    if (!homes.previous.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(homes.previous, ignored);
+    }
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvandale-test-XXXXXX";
     std::string path = pattern;
     if (!mkdtemp(path.data())) return pattern;
+    homes.previous = path;
     return path;
 }
 
@@ -46,6 +63,7 @@ std::string ResetProgramState() {
     headless::Reset();
     headless::ResetChoosers();
     headless::ResetNet();
+    headless::ResetPrint();
     if (screenBuffer) FreeScreen();
     app = {};
     mainWindowState = {};
