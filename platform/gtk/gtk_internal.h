@@ -1,0 +1,96 @@
+// Internal: the desktop backend's own records. Every window of the layer that
+// has a native counterpart maps to one NativeWindow; the backend reads the
+// core's records (window_internal.h) and reports what the user did through the
+// core:: entry points of backend.h.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <climits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/core/window_internal.h"
+
+enum class NativeKind { TopLevel, Dialog, Control };
+
+// What one control of a dialog is shown with.
+enum class ControlWidget { None, PushButton, CheckBox, GroupBox, Edit, ComboBox, ListBox, Label, Icon, BlackRect, Surface };
+
+struct NativeWindow {
+    NativeKind kind = NativeKind::TopLevel;
+    GtkWidget* window = nullptr;     // top-level windows and dialogs: the GtkWindow
+    GtkWidget* content = nullptr;    // the box or fixed container inside it
+    GtkWidget* menuBar = nullptr;    // top-level windows with a menu
+    GtkWidget* drawing = nullptr;    // the client area (top-level windows, surface controls)
+    GtkWidget* scrollBar = nullptr;  // windows with WS_VSCROLL
+    GtkAdjustment* adjustment = nullptr;
+    // Controls
+    ControlWidget control = ControlWidget::None;
+    GtkWidget* widget = nullptr;     // the outermost widget of a control, placed in the dialog
+    GtkWidget* input = nullptr;      // the widget that takes the focus and carries the signals
+    GtkListStore* store = nullptr;   // list boxes
+    std::vector<std::string> shownItems;  // items of a combo or list box as the widget has them
+    // Presentation: the client area waits for the next frame
+    bool presentPending = false;
+    gint64 pendingSince = 0;         // monotonic microseconds
+    // Scroll bar drag
+    bool dragging = false;
+    int dragPosition = 0;
+    // State mirrored from the core, to tell the user's changes from the program's
+    int updating = 0;                // >0 while the backend changes a widget itself
+    bool reportingSize = false;      // the core is being told of a size or place the desktop gave
+    int knownX = INT_MIN, knownY = INT_MIN;  // where the content's corner is on the screen, as last seen
+    std::string menuSnapshot;        // the menu bar as last built
+    GdkEvent* lastKey = nullptr;     // the last key press, replayed to open the menu bar
+    bool replayingKey = false;
+};
+
+struct GtkBackendState {
+    std::unordered_map<HWND, NativeWindow> windows;
+    int menuHeight = 0;         // SM_CYMENU
+    int scrollWidth = 0;        // natural width of a vertical scroll bar
+    GdkRectangle workArea{0, 0, 1024, 768};
+    SIZE baseUnits{8, 16};      // dialog base units
+    GdkEvent* lastButton = nullptr;  // the last button press: popup menus need one to grab
+    guint deactivateCheck = 0;  // pending check whether another program took the focus
+    HWND caretWindow = nullptr; // the window the caret was last drawn in
+};
+extern GtkBackendState gtkState;
+
+namespace gtkbackend {
+NativeWindow* Native(HWND hwnd);  // null when the window has no native counterpart
+std::string ToUtf8(const std::string& latin1);
+std::string ToLatin1(const char* utf8);
+GdkPixbuf* IconPixbuf(const IconResource* icon);  // new reference
+GtkWindow* NativeToplevel(HWND hwnd);  // the GtkWindow of the window's top-level, if any
+void ApplyCss();
+bool CanPlaceWindows();  // false where the compositor places every window (Wayland)
+
+// Windows and input (window.cpp)
+void CreateTopLevel(HWND hwnd);
+void ConnectToplevelSignals(HWND hwnd, NativeWindow& native);
+void PlaceTopLevel(HWND hwnd, NativeWindow& native);
+void UpdateScrollBar(HWND hwnd, NativeWindow& native);
+// The vertical scroll bar with its two arrows, as one column.
+GtkWidget* NewScrollColumn(GtkAdjustment* adjustment, GtkWidget** bar, GtkWidget** up, GtkWidget** down);
+void QueuePresent(HWND hwnd);
+gboolean DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer hwnd);
+unsigned Modifiers(guint state);
+
+// Menus (menu.cpp)
+void BuildMenuBar(HWND hwnd, NativeWindow& native);
+void ConvertMnemonic(const std::string& text, std::string* label, std::string* accel);
+
+// Dialogs (dialog.cpp)
+void BuildDialog(HWND dialog);
+void PlaceControl(HWND control);
+void MirrorControl(HWND control);
+void MirrorControlText(HWND control);
+void FocusControl(HWND control);
+
+// Choosers (choosers.cpp) and the Print dialog (print.cpp)
+void InstallChoosers();
+void InstallGtkPrinting();
+}  // namespace gtkbackend
