@@ -1,6 +1,7 @@
 #include "net/transport.h"
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -27,14 +28,23 @@ constexpr int DescriptionRoom = BannerSize - int(std::string_view(BannerLine).si
 
 void CopyText(char* to, const char* from, size_t size) { std::snprintf(to, size, "%s", from ? from : ""); }
 
-// Reads everything waiting in chunks of at most 100 bytes and hands each to the
-// receive filter while there is a screen to show it on.
-void DrainReceived() {
+// Bytes one read notification takes at most. A host that sends faster than the
+// terminal shows would otherwise keep the loop reading for as long as it sends,
+// and no key (not even Alt+X) or paint would get through; the layer notifies
+// again while data is waiting, so nothing is lost and the order is kept.
+constexpr int MostPerNotification = 64 * 1024;
+
+// Reads what is waiting in chunks of at most 100 bytes and hands each to the
+// receive filter while there is a screen to show it on; `most` bounds the total.
+void DrainReceived(int most) {
     std::array<BYTE, ReadBufferSize> buffer;
+    int taken = 0;
     int n = ReceiveBytes(buffer.data(), ReadChunk);
     while (n > 0) {
         buffer[size_t(n)] = 0;
         if (screenBuffer) FilterReceived(buffer.data(), n);
+        taken += n;
+        if (taken >= most) break;
         n = ReceiveBytes(buffer.data(), ReadChunk);
     }
 }
@@ -120,11 +130,12 @@ void ShowSocketError(const char* callName) {
 
 int HandleSocketEvent(WORD event) {
     switch (event) {
-        case FD_READ: DrainReceived(); break;
+        case FD_READ: DrainReceived(MostPerNotification); break;
         case FD_WRITE: FlushPendingOutput(); break;
         case FD_CLOSE:
-            // The host's last words reach the screen before the session ends.
-            DrainReceived();
+            // The host's last words reach the screen before the session ends:
+            // it has stopped sending, so everything left is read now.
+            DrainReceived(INT_MAX);
             EndSession();
             break;
         default: break;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,28 @@ TEST_F(Session, AltXEndsTheProgramAndClosesTheConnection) {
     server.Join();
     EXPECT_TRUE(hostSawTheEnd);
     EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+// A host that sends without pause still lets keys through: Alt+X ends the
+// program in the middle of the flood.
+TEST_F(Session, AltXEndsTheProgramDuringAFlood) {
+    LoopbackServer server;
+    std::atomic<bool> clientGone = false;
+    server.Run([&](ServerSession& s) {
+        std::string lines;
+        for (int i = 0; i < 200; ++i) lines += "flood line " + std::to_string(i) + " of a host that never stops\r\n";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline)
+            if (!s.Send(lines)) {
+                clientGone = true;
+                return;
+            }
+    });
+    ProgramDriver driver;
+    driver.When([] { return ScreenShows("flood line"); }, [] { headless::PressKey('X', headless::Alt); });
+    EXPECT_EQ(RunOrvandale({"127.0.0.1", server.portText()}), 0);
+    server.Join();
+    EXPECT_TRUE(clientGone);  // the program left while the host was still sending
 }
 
 TEST_F(Session, ConnectDialogTakesTheTypedHostAndPort) {

@@ -27,13 +27,14 @@ int Listen(uint16_t* port) {
 
 }  // namespace
 
-void ServerSession::Send(const std::string& bytes) {
+bool ServerSession::Send(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         done += size_t(n);
     }
+    return true;
 }
 
 bool ServerSession::ReadSome(int timeoutMs) {

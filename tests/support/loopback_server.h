@@ -11,7 +11,8 @@
 class ServerSession {
 public:
     explicit ServerSession(int fd) : fd_(fd) {}
-    void Send(const std::string& bytes);
+    // False once the client has gone.
+    bool Send(const std::string& bytes);
     // Reads until `bytes` has arrived (as a substring of everything read so far);
     // false after the timeout or when the client has gone.
     bool Expect(const std::string& bytes, int timeoutMs = 5000);
