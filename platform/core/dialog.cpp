@@ -207,7 +207,10 @@ BOOL EndDialog(HWND dialog, int result) {
     if (!d) return FALSE;
     d->ended = true;
     d->result = result;
-    if (!d->modal) ShowWindow(dialog, SW_HIDE);
+    if (d->modal)
+        core::WakeModalLoop();
+    else
+        ShowWindow(dialog, SW_HIDE);
     return TRUE;
 }
 

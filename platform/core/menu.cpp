@@ -221,4 +221,5 @@ void core::EndPopupMenu(PopupMenuRequest* request, UINT command) {
     if (!request) return;
     request->command = command;
     request->done = true;
+    core::WakeModalLoop();
 }

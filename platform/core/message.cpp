@@ -149,6 +149,8 @@ bool core::RunModalLoop(const bool& done) {
     return true;
 }
 
+void core::WakeModalLoop() { PostMessage(nullptr, WM_NULL, 0, 0); }
+
 // ---- Posting, sending, the loop ----
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -27,6 +27,7 @@ void core::EndMessageBox(MessageBoxRequest* request, int button) {
     if (!request) return;
     request->result = button;
     request->done = true;
+    core::WakeModalLoop();
 }
 
 BOOL MessageBeep(UINT type) {

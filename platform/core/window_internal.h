@@ -166,6 +166,10 @@ void SetModifiers(unsigned modifiers);
 // Runs GetMessage, TranslateMessage and DispatchMessage until `done` is set; a
 // WM_QUIT ends it and is posted again. Returns false on WM_QUIT.
 bool RunModalLoop(const bool& done);
+// A modal loop's `done` was set from outside a dispatch (a native dialog's
+// button, a menu choice): posts WM_NULL so a GetMessage waiting in that loop
+// returns and the loop looks at `done` again.
+void WakeModalLoop();
 bool PollQuit(int* exitCode);  // is a WM_QUIT pending (not taken)?
 
 // Timers, paint, caret, menus, dialogs, clipboard

@@ -110,7 +110,7 @@ void Answered(GtkDialog*, gint response, gpointer data) {
     auto* answer = static_cast<DialogAnswer*>(data);
     answer->response = response;
     answer->done = true;
-    PostMessage(nullptr, WM_NULL, 0, 0);  // the modal loop waits for a message to look at `done` again
+    core::WakeModalLoop();
 }
 
 BOOL ShowPrintDialog(PRINTDLG* record) {
