@@ -1,0 +1,259 @@
+// Throughput of the receive path in-process: bytes go through FilterReceived in
+// 100-byte chunks, as HandleSocketEvent hands them over, into the real terminal
+// window on the headless backend. Three depths of work:
+//   engine     a window that validates its paints without drawing (filter,
+//              interpreter, screen buffer, invalidation and the paint message)
+//   recorded   the terminal window's own paint, recorded on its surface
+//   presented  as recorded, and the surface rasterised every 16 ms of work, as
+//              the desktop backend presents once per display frame
+// Every workload scrolls the whole window on each line feed except "screen",
+// which rewrites rows in place.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "platform/core/surface.h"
+#include "platform/core/window_internal.h"
+#include "platform/headless.h"
+#include "platform/headless_gdi.h"
+#include "resources/resources.h"
+#include "shell/app.h"
+#include "telnet/filter.h"
+#include "terminal/display.h"
+#include "terminal/interpreter.h"
+#include "terminal/screen.h"
+
+namespace {
+
+constexpr int ChunkBytes = 100;  // the most HandleSocketEvent reads at once
+constexpr auto FramePeriod = std::chrono::milliseconds(16);
+constexpr size_t StreamBytes = 256 * 1024;
+
+enum class Depth { Engine, Recorded, Presented };
+
+// ---- Workloads ----
+
+std::string Line(int n) {
+    char text[96];
+    std::snprintf(text, sizeof text, "line %06d: the quick brown fox jumps over the lazy dog 0123456789\r\n", n);
+    return text;
+}
+
+// Plain lines on the last row: every line feed scrolls the whole screen.
+std::string PlainLines() {
+    std::string s;
+    for (int n = 0; s.size() < StreamBytes; ++n) s += Line(n);
+    return s;
+}
+
+// Bold and reverse runs in every line, and a counter in the top row written
+// through a saved and restored cursor.
+std::string AttributeLines() {
+    std::string s;
+    char text[192];
+    for (int n = 0; s.size() < StreamBytes; ++n) {
+        std::snprintf(text, sizeof text,
+                      "\x1b[1mline %06d\x1b[0m: normal text \x1b[7m reverse field \x1b[0m more \x1b[1mbold\x1b[0m "
+                      "text\x1b" "7\x1b[1;70H\x1b[7m%06d\x1b[0m\x1b" "8\r\n",
+                      n, n);
+        s += text;
+    }
+    return s;
+}
+
+// A scroll region of rows 5 to 20: each line feed moves the region's rows one by one.
+std::string RegionLines() {
+    std::string s = "\x1b[5;20r";
+    for (int n = 0; s.size() < StreamBytes; ++n) s += Line(n);
+    return s;
+}
+
+// A full-screen program redrawing every row in place: cursor addressing, a
+// bold label, erase to the end of the row; nothing scrolls.
+std::string ScreenRewrites() {
+    std::string s;
+    char text[160];
+    for (int n = 0; s.size() < StreamBytes; ++n) {
+        int row = n % ScreenRows + 1;
+        std::snprintf(text, sizeof text, "\x1b[%d;1H\x1b[1m%5d\x1b[0m  process %06d  cpu %2d.%d  mem %4d  state S\x1b[K",
+                      row, n % 100000, n, n % 100, n % 10, n % 4096);
+        s += text;
+    }
+    return s;
+}
+
+struct Workload {
+    const char* name;
+    std::string (*make)();
+};
+constexpr Workload workloads[] = {
+    {"plain", PlainLines},
+    {"attributes", AttributeLines},
+    {"region", RegionLines},
+    {"screen", ScreenRewrites},
+};
+
+// ---- The terminal ----
+
+LRESULT ValidatingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+struct BenchTerminal {
+    HWND terminalWindow = nullptr;
+    HWND validatingWindow = nullptr;
+    char configHome[32] = "/tmp/orvandale-bench-XXXXXX";  // empty settings folder, removed at the end
+};
+BenchTerminal bench;
+
+// Start-up as the program does it, once for the process: the settings folder
+// is an empty temporary one, so the defaults apply (the 12-pixel font).
+bool StartTerminal() {
+    if (bench.terminalWindow) return true;
+    if (!mkdtemp(bench.configHome)) return false;
+    setenv("XDG_CONFIG_HOME", bench.configHome, 1);
+    headless::Reset();
+    if (!InitScreen("telnet.ini", CreateModuleInstance(&orvandaleResources), nullptr)) return false;
+    bench.terminalWindow = app.mainWindow;
+
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ValidatingProc;
+    wc.lpszClassName = "BenchValidating";
+    RegisterClass(&wc);
+    RECT client;
+    GetClientRect(bench.terminalWindow, &client);
+    bench.validatingWindow = CreateWindow("BenchValidating", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                          client.right + 30, client.bottom + 50, nullptr, nullptr, nullptr, nullptr);
+    headless::Activate(bench.terminalWindow);  // the caret follows the cursor, as in use
+    headless::Pump();
+    return bench.validatingWindow != nullptr && display.hasCaret;
+}
+
+Surface* TerminalSurface() { return core::Live(bench.terminalWindow)->surface; }
+
+void ResetTerminal() {
+    terminal = {};
+    interpreter = {};
+    receiveFilter = {};
+    ClearScreenBuffer();
+    InvalidateRect(bench.terminalWindow, nullptr, TRUE);
+    UpdateWindow(bench.terminalWindow);
+    RasterizeSurface(TerminalSurface(), 1);
+}
+
+void ReceivePath(benchmark::State& state, const Workload& workload, Depth depth) {
+    if (!StartTerminal()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    const std::string stream = workload.make();
+    const auto* bytes = reinterpret_cast<const BYTE*>(stream.data());
+    const int total = int(stream.size());
+    long lineFeeds = 0;
+    for (char c : stream) lineFeeds += c == '\n';
+
+    ResetTerminal();
+    app.mainWindow = depth == Depth::Engine ? bench.validatingWindow : bench.terminalWindow;
+    Surface* surface = TerminalSurface();
+    long frames = 0, framedOperations = 0;
+    size_t mostPending = 0;
+    auto nextFrame = std::chrono::steady_clock::now() + FramePeriod;
+    for (auto _ : state) {
+        for (int at = 0; at < total; at += ChunkBytes) {
+            FilterReceived(bytes + at, std::min(ChunkBytes, total - at));
+            if (depth != Depth::Presented) continue;
+            auto now = std::chrono::steady_clock::now();
+            if (now < nextFrame) continue;
+            size_t pending = headless::PendingOperations(surface);
+            framedOperations += long(pending);
+            mostPending = std::max(mostPending, pending);
+            RasterizeSurface(surface, 1);
+            ++frames;
+            nextFrame = now + FramePeriod;
+        }
+    }
+    app.mainWindow = bench.terminalWindow;
+    if (depth != Depth::Presented) mostPending = headless::PendingOperations(surface);
+    state.SetBytesProcessed(int64_t(state.iterations()) * total);
+    if (lineFeeds)
+        state.counters["lines/s"] =
+            benchmark::Counter(double(lineFeeds), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pending"] = double(mostPending);
+    if (depth == Depth::Presented) {
+        state.counters["frames"] = double(frames);
+        state.counters["ops/frame"] = frames ? double(framedOperations) / double(frames) : 0.0;
+    }
+}
+
+// One full paint of the live screen, recorded and optionally rasterised: what
+// one scroll costs, and one presented frame after it. `attributeEvery` puts a
+// bold cell and a reverse cell in every so many columns (1: every cell bold,
+// 0: none).
+void FullPaint(benchmark::State& state, int attributeEvery, bool rasterise) {
+    if (!StartTerminal()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    ResetTerminal();
+    app.mainWindow = bench.terminalWindow;
+    for (int r = 0; r < ScreenRows; ++r)
+        for (int c = 0; c < ScreenColumns; ++c) {
+            RowChars(r)[c] = BYTE('!' + (r * ScreenColumns + c) % 94);
+            int phase = attributeEvery ? c % attributeEvery : -1;
+            RowAttrs(r)[c] = phase == 0 ? AttrBold : phase * 2 == attributeEvery ? AttrReverse : AttrNormal;
+        }
+    Surface* surface = TerminalSurface();
+    for (auto _ : state) {
+        InvalidateRect(bench.terminalWindow, nullptr, TRUE);
+        UpdateWindow(bench.terminalWindow);
+        if (rasterise) RasterizeSurface(surface, 1);
+    }
+    state.counters["pending"] = double(headless::PendingOperations(surface));
+    ResetTerminal();
+}
+
+void RegisterBenchmarks() {
+    constexpr struct {
+        const char* name;
+        Depth depth;
+    } depths[] = {{"engine", Depth::Engine}, {"recorded", Depth::Recorded}, {"presented", Depth::Presented}};
+    for (const Workload& w : workloads)
+        for (const auto& d : depths)
+            benchmark::RegisterBenchmark((std::string("ReceivePath/") + w.name + "/" + d.name).c_str(),
+                                         [&w, depth = d.depth](benchmark::State& s) { ReceivePath(s, w, depth); })
+                ->Unit(benchmark::kMillisecond);
+    constexpr struct {
+        const char* name;
+        int attributeEvery;
+    } screens[] = {{"plain", 0}, {"mixed", 10}, {"bold", 1}};
+    for (const auto& screen : screens)
+        for (bool rasterise : {false, true})
+            benchmark::RegisterBenchmark(
+                (std::string("FullPaint/") + screen.name + (rasterise ? "/rasterised" : "/recorded")).c_str(),
+                [every = screen.attributeEvery, rasterise](benchmark::State& s) { FullPaint(s, every, rasterise); })
+                ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RegisterBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FreeScreen();
+    headless::Reset();  // the windows and their surfaces, as a process that ends cleanly frees them
+    if (bench.terminalWindow) rmdir(bench.configHome);
+    return 0;
+}
