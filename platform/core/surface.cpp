@@ -17,6 +17,10 @@ namespace {
 constexpr int MaxSurfaceSide = 16384;
 constexpr size_t CompactAfter = 1024;       // dropped operations before the list is compacted
 constexpr size_t FlushAfter = size_t(1) << 16;  // live operations before they are rasterised anyway
+// Narrower covers (a bold cell, a one-cell run) do not look for operations to
+// drop: the scan would cost more than it saves, and the next full-row run drops
+// them all anyway. Keeping an operation is never wrong, only slower to draw.
+constexpr int MinimumDropWidth = 64;
 constexpr COLORREF NewAreaColour = RGB(255, 255, 255);
 constexpr COLORREF InvalidColour = 0xFFFFFFFF;
 
@@ -121,7 +125,7 @@ void Rasterize(Surface* s, int scale);
 
 void Append(Surface* s, PendingOp op, bool covers) {
     ++s->generation;
-    if (covers) DropCovered(s, op.bounds);
+    if (covers && op.bounds.right - op.bounds.left >= MinimumDropWidth) DropCovered(s, op.bounds);
     op.nextSameTop = s->lastWithTop[size_t(op.bounds.top)];
     s->lastWithTop[size_t(op.bounds.top)] = int32_t(s->ops.size());
     s->ops.push_back(op);
