@@ -34,10 +34,7 @@ constexpr COLORREF Paper = RGB(255, 255, 255);
 // What the device-mode block of a chosen printer holds: its paper and resolution.
 struct PrinterMode {
     uint32_t tag = PrinterModeTag;
-    double paperWidth = 0, paperHeight = 0;
-    double marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
-    int dpiX = 0, dpiY = 0;
-    SpoolFormat format = SpoolFormat::Pdf;
+    PrinterPaper paper;
 };
 
 enum class DocState : uint8_t { None, Open, Failed };
@@ -231,15 +228,7 @@ HGLOBAL NewDevMode(const PrinterSetup& s) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(PrinterMode));
     if (void* data = GlobalLock(block)) {
         PrinterMode mode;
-        mode.paperWidth = s.paperWidth;
-        mode.paperHeight = s.paperHeight;
-        mode.marginLeft = s.marginLeft;
-        mode.marginTop = s.marginTop;
-        mode.marginRight = s.marginRight;
-        mode.marginBottom = s.marginBottom;
-        mode.dpiX = s.dpiX;
-        mode.dpiY = s.dpiY;
-        mode.format = s.format;
+        mode.paper = s;
         std::memcpy(data, &mode, sizeof mode);
         GlobalUnlock(block);
     }
@@ -254,15 +243,8 @@ void ApplyDevMode(PrinterSetup& s, const void* deviceMode) {
     std::memcpy(&mode, deviceMode, sizeof mode);
     if (mode.tag != PrinterModeTag) return;
     PrinterSetup changed = s;
-    changed.paperWidth = mode.paperWidth;
-    changed.paperHeight = mode.paperHeight;
-    changed.marginLeft = mode.marginLeft;
-    changed.marginTop = mode.marginTop;
-    changed.marginRight = mode.marginRight;
-    changed.marginBottom = mode.marginBottom;
-    changed.dpiX = mode.dpiX;
-    changed.dpiY = mode.dpiY;
-    changed.format = mode.format == SpoolFormat::PostScript ? SpoolFormat::PostScript : SpoolFormat::Pdf;
+    static_cast<PrinterPaper&>(changed) = mode.paper;
+    changed.format = mode.paper.format == SpoolFormat::PostScript ? SpoolFormat::PostScript : SpoolFormat::Pdf;
     if (Usable(changed)) s = changed;
 }
 

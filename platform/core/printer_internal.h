@@ -15,14 +15,18 @@ struct PrinterContext;
 
 enum class SpoolFormat : uint8_t { Pdf, PostScript };
 
-struct PrinterSetup {
-    std::string device;  // the printer's name (DEVNAMES device)
-    std::string output;  // where it prints (DEVNAMES output): a queue, a file
+// The paper, resolution and spool format of a printer: what a device-mode block carries.
+struct PrinterPaper {
     double paperWidth = 595.28;   // points, as the paper lies (A4 portrait)
     double paperHeight = 841.89;
     double marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;  // points outside the printable area
     int dpiX = 300, dpiY = 300;   // device units per inch
     SpoolFormat format = SpoolFormat::Pdf;
+};
+
+struct PrinterSetup : PrinterPaper {
+    std::string device;  // the printer's name (DEVNAMES device)
+    std::string output;  // where it prints (DEVNAMES output): a queue, a file
     // Takes a finished spool file with the job name: prints it, then moves or
     // deletes the file. False when the document could not be handed on (the
     // file is gone either way).
