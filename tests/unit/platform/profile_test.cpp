@@ -45,7 +45,7 @@ class Profile : public ::testing::Test {
 protected:
     fs::path home, store, ini;
     void SetUp() override {
-        char pattern[] = "/tmp/h2-profile-XXXXXX";
+        char pattern[] = "/tmp/orvandale-profile-XXXXXX";
         home = mkdtemp(pattern);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         store = home / "orvandale";

@@ -27,7 +27,7 @@ class LoadSettingsTest : public ::testing::Test {
 protected:
     fs::path home;
     void SetUp() override {
-        char pattern[] = "/tmp/h2-settings-XXXXXX";
+        char pattern[] = "/tmp/orvandale-settings-XXXXXX";
         home = mkdtemp(pattern);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         settings = {};
