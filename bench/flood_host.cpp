@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "tools/loopback_listener.h"
+
 namespace {
 
 std::string PlainLine(long n) {
@@ -84,20 +86,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(port));
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0) {
+    uint16_t chosen = 0;
+    int listener = ListenOnLoopback(uint16_t(port), 1, &chosen);
+    if (listener < 0) {
         std::perror("flood_host: cannot listen");
         return 1;
     }
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::printf("%d\n", ntohs(address.sin_port));
+    std::printf("%d\n", chosen);
     std::fflush(stdout);
 
     int client = accept(listener, nullptr, nullptr);

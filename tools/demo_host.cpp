@@ -18,6 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "tools/loopback_listener.h"
+
 namespace {
 
 constexpr unsigned char IAC = 255, DO = 253, SB = 250, SE = 240, TTYPE = 24;
@@ -159,20 +161,13 @@ int main(int argc, char** argv) {
         }
     }
     signal(SIGCHLD, SIG_IGN);
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(port));
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 8) != 0) {
+    uint16_t chosen = 0;
+    int listener = ListenOnLoopback(uint16_t(port), 8, &chosen);
+    if (listener < 0) {
         std::perror("demo host: cannot listen");
         return 1;
     }
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::printf("%d\n", ntohs(address.sin_port));
+    std::printf("%d\n", chosen);
     std::fflush(stdout);
     for (;;) {
         int client = accept(listener, nullptr, nullptr);
