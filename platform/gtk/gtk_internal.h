@@ -56,6 +56,9 @@ struct GtkBackendState {
     GdkEvent* lastButton = nullptr;  // the last button press: popup menus need one to grab
     guint deactivateCheck = 0;  // pending check whether another program took the focus
     HWND caretWindow = nullptr; // the window the caret was last drawn in
+    guint caretBlinkTimer = 0;  // the blink's timeout source, while a caret exists
+    bool caretBlinkOn = true;   // the blinking caret is in its visible half
+    bool caretMoved = false;    // moved since the last blink: stays on for a whole period
 };
 extern GtkBackendState gtkState;
 

@@ -359,7 +359,7 @@ gboolean gtkbackend::DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer data) 
         cairo_restore(cr);
     }
     // The caret: a solid bar that inverts what lies under it, only in the active window.
-    if (caret.owner == hwnd && caret.visible && core::TopLevelOf(hwnd) == windowManager.active) {
+    if (caret.owner == hwnd && caret.visible && gtkState.caretBlinkOn && core::TopLevelOf(hwnd) == windowManager.active) {
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -505,8 +505,39 @@ void gtkbackend::CreateTopLevel(HWND hwnd) {
 
 // The caret is drawn when the surface is presented: the window it leaves and
 // the window it is in are presented again.
+namespace {
+
+// Half a blink period, from the desktop's setting (a whole period, in ms); 0 when
+// the desktop asks for a steady caret.
+guint CaretBlinkHalfPeriod() {
+    gboolean blink = TRUE;
+    gint period = 1200;
+    g_object_get(gtk_settings_get_default(), "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &period, nullptr);
+    return blink && period > 0 ? guint(period / 2) : 0;
+}
+
+// The caret shows for half a period and hides for half; one that has just moved
+// stays shown, so typing and output never make it flicker.
+gboolean BlinkCaret(gpointer) {
+    if (!caret.owner) {
+        gtkState.caretBlinkTimer = 0;
+        gtkState.caretBlinkOn = true;
+        return G_SOURCE_REMOVE;
+    }
+    gtkState.caretBlinkOn = gtkState.caretMoved || !gtkState.caretBlinkOn;
+    gtkState.caretMoved = false;
+    if (caret.visible) gtkbackend::QueuePresent(caret.owner);
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
 void backend::CaretChanged() {
     if (gtkState.caretWindow && gtkState.caretWindow != caret.owner) gtkbackend::QueuePresent(gtkState.caretWindow);
     gtkState.caretWindow = caret.owner;
+    gtkState.caretBlinkOn = true;
+    gtkState.caretMoved = true;
+    if (caret.owner && !gtkState.caretBlinkTimer)
+        if (const guint half = CaretBlinkHalfPeriod()) gtkState.caretBlinkTimer = g_timeout_add(half, BlinkCaret, nullptr);
     if (caret.owner) gtkbackend::QueuePresent(caret.owner);
 }
