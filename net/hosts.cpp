@@ -9,6 +9,7 @@
 #include "platform/kernel.h"
 #include "resources/ids.h"
 #include "shell/app.h"
+#include "shell/mainwindow.h"
 
 HostChoice hostChoice;
 
@@ -74,12 +75,7 @@ int ParseHostAndPort(const char* argument) {
     return 1;
 }
 
-int RunConnectDialog() {
-    DLGPROC proc = MakeProcInstance(CONNECTDLGPROC, app.appInstance);
-    int result = DialogBox(app.appInstance, "connect", app.mainWindow, proc);
-    FreeProcInstance(proc);
-    return result == 1 ? 1 : -1;
-}
+int RunConnectDialog() { return RunModalDialog(app.mainWindow, "connect", CONNECTDLGPROC) == 1 ? 1 : -1; }
 
 HFONT CreateDialogFont() { return CreateFont(-12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"); }
 
@@ -190,10 +186,7 @@ void SaveHostList(HWND comboBox) {
 }
 
 int PickListedHost(char* buffer) {
-    DLGPROC proc = MakeProcInstance(HOSTSELECTDLGPROC, app.appInstance);
-    int result = DialogBox(app.appInstance, "listhosts", app.mainWindow, proc);
-    FreeProcInstance(proc);
-    if (result <= 0) return 0;
+    if (RunModalDialog(app.mainWindow, "listhosts", HOSTSELECTDLGPROC) <= 0) return 0;
     CopyText(buffer, hostChoice.selection, sizeof hostChoice.selection);
     return 1;
 }

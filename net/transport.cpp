@@ -98,7 +98,7 @@ int ConnectToHost(const char* host, int protocol, unsigned short port) {
         if (address == INADDR_NONE) return -1;
     }
 
-    sockaddr_in target;
+    sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(port);
     target.sin_addr.s_addr = address;

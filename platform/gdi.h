@@ -10,7 +10,6 @@ constexpr int FW_BOLD = 700;
 constexpr BYTE ANSI_CHARSET = 0;
 constexpr BYTE DEFAULT_PITCH = 0;
 constexpr BYTE FIXED_PITCH = 1;
-constexpr BYTE VARIABLE_PITCH = 2;
 
 // A positive height asks for that cell height in pixels, a negative one for that
 // character (em) height. The face is matched through fontconfig.

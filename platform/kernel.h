@@ -3,7 +3,6 @@
 #include "platform/types.h"
 
 // ---- Global memory ----
-constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
 

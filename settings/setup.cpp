@@ -1,7 +1,6 @@
 #include "settings/setup.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"

@@ -1,7 +1,6 @@
 #include "shell/app.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "net/hosts.h"
 #include "net/transport.h"

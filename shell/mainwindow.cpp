@@ -24,12 +24,6 @@ void MarkMenuItem(HWND hwnd, UINT command, bool on) {
     CheckMenuItem(GetMenu(hwnd), command, on ? MF_CHECKED : MF_UNCHECKED);
 }
 
-void RunModalDialog(HWND hwnd, const char* name, DLGPROC proc) {
-    DLGPROC instance = MakeProcInstance(proc, app.appInstance);
-    DialogBox(app.appInstance, name, hwnd, instance);
-    FreeProcInstance(instance);
-}
-
 void OpenSplash(HWND hwnd) {
     mainWindowState.splashProc = MakeProcInstance(SPLASHDLGPROC, app.appInstance);
     mainWindowState.splashWindow = CreateDialog(app.appInstance, "splash", hwnd, mainWindowState.splashProc);
@@ -228,6 +222,13 @@ constexpr MessageEntry messages[] = {
 };
 
 }  // namespace
+
+int RunModalDialog(HWND owner, const char* name, DLGPROC proc) {
+    DLGPROC instance = MakeProcInstance(proc, app.appInstance);
+    int result = DialogBox(app.appInstance, name, owner, instance);
+    FreeProcInstance(instance);
+    return result;
+}
 
 LRESULT MAINWINDOWPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     for (const MessageEntry& entry : messages)

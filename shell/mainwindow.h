@@ -12,3 +12,6 @@ extern MainWindowState mainWindowState;
 constexpr UINT TerminalTimer = 1111;
 
 LRESULT MAINWINDOWPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A modal dialog from the resources, run with a procedure instance of `proc`;
+// the value its EndDialog gave.
+int RunModalDialog(HWND owner, const char* name, DLGPROC proc);

@@ -1,5 +1,7 @@
 #include "terminal/display.h"
 
+#include <cstring>
+
 #include "platform/gdi.h"
 #include "settings/settings.h"
 #include "terminal/screen.h"
@@ -36,27 +38,35 @@ void TextPass(HDC dc, RowSpan rows) {
     SelectObject(dc, previous);
 }
 
+// Calls `draw` with each column of buffer line `line` whose attribute is
+// `attribute`. memchr skips the cells between them, so a row without any costs
+// one call instead of 80 comparisons.
+template <typename Draw>
+void ForEachCellWith(int line, BYTE attribute, Draw draw) {
+    const BYTE* attrs = screenBuffer->attrs[line];
+    const BYTE* end = attrs + ScreenColumns;
+    for (const BYTE* p = attrs; (p = static_cast<const BYTE*>(std::memchr(p, attribute, size_t(end - p)))); ++p)
+        draw(int(p - attrs));
+}
+
 void BoldPass(HDC dc, RowSpan rows) {
     HGDIOBJ previous = SelectObject(dc, terminalFonts.boldFont);
     for (int r = rows.first; r < rows.last; ++r) {
         const int line = display.viewTop + r;
-        for (int c = 0; c < ScreenColumns; ++c)
-            if (screenBuffer->attrs[line][c] == AttrBold)
-                TextOut(dc, c * terminalFonts.cellWidth, r * terminalFonts.cellHeight,
-                        reinterpret_cast<const char*>(&screenBuffer->chars[line][c]), 1);
+        ForEachCellWith(line, AttrBold, [&](int c) {
+            TextOut(dc, c * terminalFonts.cellWidth, r * terminalFonts.cellHeight,
+                    reinterpret_cast<const char*>(&screenBuffer->chars[line][c]), 1);
+        });
     }
     SelectObject(dc, previous);
 }
 
 void InversePass(HDC dc, RowSpan rows) {
-    for (int r = rows.first; r < rows.last; ++r) {
-        const int line = display.viewTop + r;
-        for (int c = 0; c < ScreenColumns; ++c)
-            if (screenBuffer->attrs[line][c] == AttrReverse) {
-                RECT cell = CellRect(c, r);
-                InvertRect(dc, &cell);
-            }
-    }
+    for (int r = rows.first; r < rows.last; ++r)
+        ForEachCellWith(display.viewTop + r, AttrReverse, [&](int c) {
+            RECT cell = CellRect(c, r);
+            InvertRect(dc, &cell);
+        });
 }
 
 }  // namespace
@@ -84,7 +94,7 @@ void ActivateTerminal(HWND hwnd, WPARAM code) {
     }
     display.hasCaret = 1;
     CreateCaret(hwnd, nullptr, 2, terminalFonts.cellHeight);
-    SetCaretPos(terminal.column * terminalFonts.cellWidth, terminal.row * terminalFonts.cellHeight);
+    PlaceCaret();
     ShowCaret(hwnd);
     SetFocus(hwnd);
 }

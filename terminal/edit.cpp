@@ -105,7 +105,7 @@ void InsertLines(int16_t count) {
     if (count < 0) return;
     int n = std::max<int>(count, 1);
     int r = terminal.row;
-    for (int s = LastRow - n; s >= r; --s) CopyRow(s, s + n);
+    MoveRows(r, r + n, ScreenRows - n - r);
     for (int s = r; s <= std::min(r + n - 1, LastRow); ++s) BlankRow(s);
     InvalidateRect(app.mainWindow, nullptr, TRUE);
 }
@@ -114,7 +114,7 @@ void DeleteLines(int16_t count) {
     if (count < 0) return;
     int n = std::max<int>(count, 1);
     int r = terminal.row;
-    for (int s = r; s + n <= LastRow; ++s) CopyRow(s + n, s);
+    MoveRows(r + n, r, ScreenRows - n - r);
     for (int s = std::max(r, ScreenRows - n); s <= LastRow; ++s) BlankRow(s);
 }
 

@@ -30,25 +30,22 @@ void RepaintNow() {
 void ScrollRegionUp(int captureRow) {
     if (printCapture.active && captureRow >= 0 && captureRow <= LastRow)
         CaptureLine(printCapture.spool, reinterpret_cast<const char*>(RowChars(captureRow)), ScreenColumns);
-    int bottom = terminal.regionBottom - 1;
-    if (terminal.regionTop == 1) {
-        // The top row goes into the history: every line from 0 down to the
-        // region's last row moves up by one, both planes.
-        int lines = bottom + FirstLiveLine;
-        std::memmove(screenBuffer->chars[0], screenBuffer->chars[1], size_t(lines) * ScreenColumns);
-        std::memmove(screenBuffer->attrs[0], screenBuffer->attrs[1], size_t(lines) * ScreenColumns);
-    } else {
-        for (int r = terminal.regionTop - 1; r <= bottom - 1; ++r) CopyRow(r + 1, r);
-    }
+    const int bottom = terminal.regionBottom - 1;
+    // A region that starts at the top row takes the history with it: every line
+    // from line 0 down to the region's last row moves up by one.
+    const int first = terminal.regionTop == 1 ? -FirstLiveLine : terminal.regionTop - 1;
+    MoveRows(first + 1, first, bottom - first);
     BlankRow(bottom);
     RepaintNow();
 }
 
 }  // namespace
 
-void CopyRow(int from, int to) {
-    std::memcpy(RowChars(to), RowChars(from), ScreenColumns);
-    std::memcpy(RowAttrs(to), RowAttrs(from), ScreenColumns);
+void MoveRows(int from, int to, int count) {
+    if (count <= 0) return;
+    const size_t bytes = size_t(count) * ScreenColumns;
+    std::memmove(RowChars(to), RowChars(from), bytes);
+    std::memmove(RowAttrs(to), RowAttrs(from), bytes);
 }
 
 void BlankRow(int row) {
@@ -133,7 +130,7 @@ void MoveToRow(int t) {
 void ScrollUp() { ScrollRegionUp(terminal.row - 1); }
 
 void ScrollDown() {
-    for (int r = terminal.regionBottom - 2; r >= terminal.regionTop - 1; --r) CopyRow(r, r + 1);
+    MoveRows(terminal.regionTop - 1, terminal.regionTop, terminal.regionBottom - terminal.regionTop);
     BlankRow(terminal.regionTop - 1);
     RepaintNow();
 }

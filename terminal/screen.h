@@ -28,11 +28,15 @@ static_assert(sizeof(ScreenBuffer) == 2 * PlaneBytes);
 // The locked block; null before InitScreen and after FreeScreen.
 extern ScreenBuffer* screenBuffer;
 
-// The 80 characters and attributes of live row `row` (0 to 23).
+// The 80 characters and attributes of live row `row` (0 to 23); a row above 0
+// is a history line, row -275 being line 0.
 inline BYTE* RowChars(int row) { return screenBuffer->chars[row + FirstLiveLine]; }
 inline BYTE* RowAttrs(int row) { return screenBuffer->attrs[row + FirstLiveLine]; }
-// Live row `from` copied over row `to`, both planes; a row made blank.
-void CopyRow(int from, int to);
+// `count` rows from row `from` copied over the rows from row `to` on, both
+// planes; the two ranges may overlap, and nothing moves when `count` is not
+// positive.
+void MoveRows(int from, int to, int count);
+// A row made blank.
 void BlankRow(int row);
 
 struct TerminalState {

@@ -1,7 +1,5 @@
 #include "terminal/selection.h"
 
-#include <cstring>
-
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "settings/settings.h"

@@ -7,10 +7,8 @@
 // With --port 0 it picks a free port and prints it on the first line of its output.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,15 +21,6 @@
 namespace {
 
 constexpr unsigned char IAC = 255, DO = 253, SB = 250, SE = 240, TTYPE = 24;
-
-void Send(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        done += size_t(n);
-    }
-}
 
 std::string Csi(const std::string& body) { return "\x1b[" + body; }
 
@@ -84,7 +73,7 @@ void ShowDemo(int fd) {
     s += command("flood N", "N lines as fast as the host can send them");
     s += command("term", "the terminal type the client reported");
     s += command("quit", "the host closes the connection") + "\r\n";
-    Send(fd, s);
+    SendAll(fd, s);
 }
 
 void ShowScrollRegion(int fd) {
@@ -94,7 +83,7 @@ void ShowScrollRegion(int fd) {
     s += Csi("5;20r");
     for (int i = 1; i <= 40; ++i) s += Csi("20;1H") + "\r\nline " + std::to_string(i) + " of 40 in the region";
     s += Csi("r") + Csi("24;1H");  // the whole screen scrolls again; the prompt goes to the last row
-    Send(fd, s);
+    SendAll(fd, s);
 }
 
 void Flood(int fd, long lines) {
@@ -104,45 +93,45 @@ void Flood(int fd, long lines) {
     for (long i = 1; i <= lines; ++i) {
         chunk += "flood line " + std::to_string(i) + " abcdefghijklmnopqrstuvwxyz 0123456789\r\n";
         if (chunk.size() > 16384) {
-            Send(fd, chunk);
+            SendAll(fd, chunk);
             chunk.clear();
         }
     }
-    Send(fd, chunk);
+    SendAll(fd, chunk);
 }
 
 void Serve(int fd) {
-    Send(fd, std::string{char(IAC), char(DO), char(TTYPE)});
-    Send(fd, std::string{char(IAC), char(SB), char(TTYPE), 1, char(IAC), char(SE)});
+    SendAll(fd, std::string{char(IAC), char(DO), char(TTYPE)});
+    SendAll(fd, std::string{char(IAC), char(SB), char(TTYPE), 1, char(IAC), char(SE)});
     std::string terminalType;
     ShowDemo(fd);
     std::string line;
-    Send(fd, "demo> ");
+    SendAll(fd, "demo> ");
     for (;;) {
         int b = ReadByte(fd, &terminalType);
         if (b < 0) return;
         if (b == '\r' || b == '\n') {
-            if (b == '\r') Send(fd, "\r\n");
+            if (b == '\r') SendAll(fd, "\r\n");
             if (b == '\n' && line.empty()) continue;
             if (line == "quit" || line == "exit") {
-                Send(fd, "Goodbye.\r\n");
+                SendAll(fd, "Goodbye.\r\n");
                 return;
             }
             if (line == "demo") ShowDemo(fd);
             else if (line == "scroll") ShowScrollRegion(fd);
             else if (line.rfind("flood", 0) == 0) Flood(fd, std::strtol(line.c_str() + 5, nullptr, 10));
-            else if (line == "term") Send(fd, "terminal type: " + (terminalType.empty() ? "(none)" : terminalType) + "\r\n");
-            else if (!line.empty()) Send(fd, "you typed: " + line + "\r\n");
+            else if (line == "term") SendAll(fd, "terminal type: " + (terminalType.empty() ? "(none)" : terminalType) + "\r\n");
+            else if (!line.empty()) SendAll(fd, "you typed: " + line + "\r\n");
             line.clear();
-            Send(fd, "demo> ");
+            SendAll(fd, "demo> ");
         } else if (b == 8 || b == 127) {
             if (!line.empty()) {
                 line.pop_back();
-                Send(fd, "\b \b");
+                SendAll(fd, "\b \b");
             }
         } else if (b >= 32 && b < 127) {
             line += char(b);
-            Send(fd, std::string(1, char(b)));  // the host echoes
+            SendAll(fd, std::string(1, char(b)));  // the host echoes
         }
     }
 }

@@ -1,5 +1,6 @@
 // A TCP listener on 127.0.0.1 for the project's own hosts (the demo host, the
-// benchmark's flood host, the tests' Telnet host). Port 0 picks a free port.
+// benchmark's flood host, the tests' Telnet host), and their blocking send.
+// Port 0 picks a free port.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 
 // The listening descriptor, or -1; `*chosen` is the port it listens on.
 inline int ListenOnLoopback(uint16_t port, int backlog, uint16_t* chosen) {
@@ -26,4 +28,16 @@ inline int ListenOnLoopback(uint16_t port, int backlog, uint16_t* chosen) {
     }
     *chosen = ntohs(address.sin_port);
     return fd;
+}
+
+// Sends every byte, however many calls it takes; false once the client has gone
+// (no SIGPIPE then).
+inline bool SendAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
 }

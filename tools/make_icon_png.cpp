@@ -5,18 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/resource.h"
 #include "resources/resources.h"
 
 namespace {
-
-const IconResource* ProgramIcon() {
-    for (const IconResource& icon : orvandaleResources.icons)
-        if (strcasecmp(icon.name, "orvandale") == 0) return &icon;
-    return nullptr;
-}
 
 // Premultiplied ARGB, as cairo keeps it.
 uint32_t Premultiplied(uint32_t argb) {
@@ -33,7 +26,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT.png [SIZE]\n", argv[0]);
         return 2;
     }
-    const IconResource* icon = ProgramIcon();
+    const IconResource* icon = FindIconResource(CreateModuleInstance(&orvandaleResources), "orvandale");
     if (!icon) {
         std::fprintf(stderr, "%s: the program has no icon resource\n", argv[0]);
         return 1;

@@ -11,7 +11,6 @@ namespace {
 
 struct ClipboardState {
     bool open = false;
-    HWND opener = nullptr;
     HGLOBAL owned = nullptr;      // the last block given to SetClipboardData
     HGLOBAL handedOut = nullptr;  // the block GetClipboardData returned
 };
@@ -30,11 +29,10 @@ void core::ResetClipboard() {
     clipboard = {};
 }
 
-BOOL OpenClipboard(HWND hwnd) {
+BOOL OpenClipboard(HWND) {
     if (clipboard.open) return FALSE;
     core::EnsureBackend();
     clipboard.open = true;
-    clipboard.opener = hwnd;
     return TRUE;
 }
 
@@ -73,6 +71,5 @@ BOOL CloseClipboard() {
     if (!clipboard.open) return FALSE;
     FreeBlock(clipboard.handedOut);
     clipboard.open = false;
-    clipboard.opener = nullptr;
     return TRUE;
 }

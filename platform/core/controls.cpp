@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr DWORD ButtonTypeMask = 0x000F;
-
 WindowObject* ControlOf(HWND hwnd, ControlKind kind) {
     WindowObject* w = core::Live(hwnd);
     return w && w->kind == kind ? w : nullptr;
@@ -123,10 +121,6 @@ LRESULT core::EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-LRESULT core::StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 LRESULT core::ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowObject* w = ControlOf(hwnd, ControlKind::ComboBox);
     if (!w) return 0;
@@ -152,7 +146,7 @@ LRESULT core::ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 void core::UserClickedButton(HWND control) {
     WindowObject* w = ControlOf(control, ControlKind::Button);
     if (!w || !AcceptsInput(control)) return;
-    const DWORD type = w->style & ButtonTypeMask;
+    const DWORD type = w->style & ControlTypeMask;
     if (type == BS_GROUPBOX) return;
     if (type == BS_AUTOCHECKBOX) {
         w->control.check = w->control.check ? 0 : 1;

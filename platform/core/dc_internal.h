@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "platform/core/surface.h"
 #include "platform/gdi.h"
@@ -44,6 +45,8 @@ const FontFace* DefaultFontFace();
 cairo_scaled_font_t* ScaledFontFor(const FontFace* font, int scale);
 // Width of a run of text in the font, in logical pixels.
 int TextWidth(const FontFace* font, std::span<const unsigned char> text);
+// Appends the UTF-8 form of one Latin-1 byte (the program's text is Latin-1).
+void AppendUtf8(std::string& utf8, unsigned char latin1);
 
 // ---- GDI objects and device contexts (gdi.cpp) ----
 
@@ -53,7 +56,6 @@ struct GdiObject {
     GdiKind kind = GdiKind::Brush;
     bool stock = false;              // never deleted
     COLORREF colour = 0;             // brush colour
-    LOGFONT logFont;                 // font as asked for
     const FontFace* font = nullptr;  // font as resolved
     int selections = 0;              // device contexts that have it selected
     bool deletePending = false;      // deleted while selected: freed when deselected

@@ -5,10 +5,6 @@
 
 namespace {
 
-constexpr const char* DialogClass = "#dialog";
-constexpr DWORD ButtonTypeMask = 0x000F;
-constexpr DWORD StaticTypeMask = 0x000F;
-
 DialogState* DialogOf(HWND hwnd) {
     WindowObject* w = core::Live(hwnd);
     return w ? w->dialog.get() : nullptr;
@@ -16,7 +12,7 @@ DialogState* DialogOf(HWND hwnd) {
 
 bool IsButtonOfType(HWND hwnd, DWORD type) {
     const WindowObject* w = core::Live(hwnd);
-    return w && w->kind == ControlKind::Button && (w->style & ButtonTypeMask) == type;
+    return w && w->kind == ControlKind::Button && (w->style & ControlTypeMask) == type;
 }
 
 bool IsPushButton(HWND hwnd) { return IsButtonOfType(hwnd, BS_PUSHBUTTON) || IsButtonOfType(hwnd, BS_DEFPUSHBUTTON); }
@@ -115,7 +111,6 @@ HWND BuildDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc,
     params.instance = instance;
     params.dialog = std::make_unique<DialogState>();
     params.dialog->proc = proc;
-    params.dialog->templateName = dialogTemplate->name;
     params.dialog->modal = modal;
     const HWND dialog = core::CreateWindowFrom(params);
     if (!dialog) return nullptr;
@@ -137,7 +132,7 @@ HWND BuildDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc,
             DestroyWindow(dialog);
             return nullptr;
         }
-        if (created->kind == ControlKind::Static && (item.style & StaticTypeMask) == SS_ICON) {
+        if (created->kind == ControlKind::Static && (item.style & ControlTypeMask) == SS_ICON) {
             created->control.icon = LoadIcon(instance, item.text);
             created->text.clear();
         }

@@ -104,22 +104,14 @@ cairo_scaled_font_t* CreateMeasuringFont(cairo_font_face_t* face) {
 
 // Glyph index of one Latin-1 byte, 0 (the missing glyph) when the face has none.
 unsigned long GlyphIndex(cairo_scaled_font_t* font, unsigned char byte) {
-    char utf8[3] = {};
-    int length = 1;
-    if (byte < 0x80) {
-        utf8[0] = char(byte);
-    } else {
-        utf8[0] = char(0xC0 | (byte >> 6));
-        utf8[1] = char(0x80 | (byte & 0x3F));
-        length = 2;
-    }
+    std::string utf8;
+    AppendUtf8(utf8, byte);
     cairo_glyph_t buffer[4];
     cairo_glyph_t* glyphs = buffer;
     int count = 4;
-    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8, length, &glyphs, &count, nullptr, nullptr, nullptr) !=
-            CAIRO_STATUS_SUCCESS ||
-        count < 1)
-        return 0;
+    const cairo_status_t status = cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), int(utf8.size()), &glyphs,
+                                                                   &count, nullptr, nullptr, nullptr);
+    if (status != CAIRO_STATUS_SUCCESS || count < 1) return 0;
     unsigned long index = glyphs[0].index;
     if (glyphs != buffer) cairo_glyph_free(glyphs);
     return index;
@@ -214,6 +206,15 @@ cairo_scaled_font_t* ScaledFontFor(const FontFace* font, int scale) {
         cairo_font_options_destroy(options);
     }
     return slot;
+}
+
+void AppendUtf8(std::string& utf8, unsigned char latin1) {
+    if (latin1 < 0x80) {
+        utf8 += char(latin1);
+    } else {
+        utf8 += char(0xC0 | (latin1 >> 6));
+        utf8 += char(0x80 | (latin1 & 0x3F));
+    }
 }
 
 int TextWidth(const FontFace* font, std::span<const unsigned char> text) {

@@ -133,11 +133,11 @@ int GetDeviceCaps(HDC dc, int index) {
 
 HFONT CreateFontIndirect(const LOGFONT* logFont) {
     if (!logFont) return nullptr;
+    LOGFONT asked = *logFont;
+    asked.lfFaceName[LF_FACESIZE - 1] = 0;
     auto* font = new GdiObject;
     font->kind = GdiKind::Font;
-    font->logFont = *logFont;
-    font->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
-    font->font = ResolveFont(font->logFont);
+    font->font = ResolveFont(asked);
     liveObjects.insert(font);
     return font;
 }

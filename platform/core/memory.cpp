@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <unordered_set>
 
 #include "platform/kernel.h"
@@ -20,7 +19,6 @@ namespace {
 constexpr DWORD MaxGlobalBlock = DWORD(1) << 30;  // larger requests fail
 
 struct GlobalHeap {
-    std::mutex lock;
     std::unordered_set<GlobalObject*> blocks;
     std::map<const char*, GlobalObject*> byAddress;  // start address -> block
 };
@@ -30,7 +28,7 @@ GlobalHeap& Heap() {
     return heap;
 }
 
-bool IsBlock(GlobalHeap& heap, GlobalObject* block) { return block && heap.blocks.count(block); }
+bool IsBlock(GlobalObject* block) { return block && Heap().blocks.count(block); }
 
 }  // namespace
 
@@ -40,25 +38,20 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     if (!data) return nullptr;
     auto* block = new GlobalObject{data, bytes, 0};
     GlobalHeap& heap = Heap();
-    std::lock_guard guard(heap.lock);
     heap.blocks.insert(block);
     heap.byAddress[static_cast<const char*>(data)] = block;
     return block;
 }
 
 void* GlobalLock(HGLOBAL block) {
-    GlobalHeap& heap = Heap();
-    std::lock_guard guard(heap.lock);
-    if (!IsBlock(heap, block)) return nullptr;
+    if (!IsBlock(block)) return nullptr;
     ++block->locks;
     return block->data;
 }
 
 // TRUE while the block is still locked after this unlock.
 BOOL GlobalUnlock(HGLOBAL block) {
-    GlobalHeap& heap = Heap();
-    std::lock_guard guard(heap.lock);
-    if (!IsBlock(heap, block)) return FALSE;
+    if (!IsBlock(block)) return FALSE;
     if (block->locks > 0) --block->locks;
     return block->locks > 0;
 }
@@ -67,7 +60,6 @@ BOOL GlobalUnlock(HGLOBAL block) {
 HGLOBAL GlobalHandle(const void* address) {
     if (!address) return nullptr;
     GlobalHeap& heap = Heap();
-    std::lock_guard guard(heap.lock);
     const char* at = static_cast<const char*>(address);
     auto next = heap.byAddress.upper_bound(at);
     if (next == heap.byAddress.begin()) return nullptr;
@@ -76,9 +68,8 @@ HGLOBAL GlobalHandle(const void* address) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
+    if (!IsBlock(block)) return block;
     GlobalHeap& heap = Heap();
-    std::lock_guard guard(heap.lock);
-    if (!IsBlock(heap, block)) return block;
     heap.byAddress.erase(static_cast<const char*>(block->data));
     heap.blocks.erase(block);
     std::free(block->data);
@@ -86,8 +77,4 @@ HGLOBAL GlobalFree(HGLOBAL block) {
     return nullptr;
 }
 
-DWORD GlobalSize(HGLOBAL block) {
-    GlobalHeap& heap = Heap();
-    std::lock_guard guard(heap.lock);
-    return IsBlock(heap, block) ? block->size : 0;
-}
+DWORD GlobalSize(HGLOBAL block) { return IsBlock(block) ? block->size : 0; }

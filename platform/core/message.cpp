@@ -116,8 +116,6 @@ void core::AdvanceClock(uint64_t milliseconds) { queue.clockOffset += int64_t(mi
 
 bool core::ModifierDown(unsigned modifier) { return queue.modifiers & modifier; }
 
-void core::SetModifiers(unsigned modifiers) { queue.modifiers = modifiers; }
-
 short GetKeyState(int virtualKey) {
     unsigned modifier = 0;
     switch (virtualKey) {
@@ -203,7 +201,6 @@ LRESULT DispatchMessage(const MSG* msg) {
         proc(msg->hwnd, WM_TIMER, UINT(msg->wParam), msg->time);
         return 0;
     }
-    if (!core::Live(msg->hwnd)) return 0;
     return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

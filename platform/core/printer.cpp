@@ -42,16 +42,14 @@ enum class DocState : uint8_t { None, Open, Failed };
 std::vector<PrinterSetup> printers;  // chosen in the Print dialog, found by device name
 int lastJob = 0;
 
-const char* DriverName(SpoolFormat format) { return format == SpoolFormat::Pdf ? "PDF" : "PostScript"; }
-
-void AppendUtf8(std::string& utf8, unsigned char latin1) {
-    if (latin1 < 0x80) {
-        utf8 += char(latin1);
-    } else {
-        utf8 += char(0xC0 | (latin1 >> 6));
-        utf8 += char(0x80 | (latin1 & 0x3F));
-    }
+// The printer remembered under `device`; names compare without regard to case.
+PrinterSetup* FindPrinter(const char* device) {
+    for (PrinterSetup& printer : printers)
+        if (strcasecmp(printer.device.c_str(), device) == 0) return &printer;
+    return nullptr;
 }
+
+const char* DriverName(SpoolFormat format) { return format == SpoolFormat::Pdf ? "PDF" : "PostScript"; }
 
 std::string Latin1ToUtf8(const std::string& text) {
     std::string utf8;
@@ -136,6 +134,7 @@ void FailDocument(PrinterContext* p, int code) {
     p->failure = code;
 }
 
+// Opens the document's spool; on failure the caller discards what was made.
 bool OpenSpool(PrinterContext* p) {
     const bool pdf = p->setup.format == SpoolFormat::Pdf;
     gchar* path = nullptr;
@@ -152,10 +151,7 @@ bool OpenSpool(PrinterContext* p) {
     const PrinterSetup& s = p->setup;
     p->spool = pdf ? cairo_pdf_surface_create(p->spoolFile.c_str(), s.paperWidth, s.paperHeight)
                    : cairo_ps_surface_create(p->spoolFile.c_str(), s.paperWidth, s.paperHeight);
-    if (cairo_surface_status(p->spool) != CAIRO_STATUS_SUCCESS) {
-        DiscardSpool(p);
-        return false;
-    }
+    if (cairo_surface_status(p->spool) != CAIRO_STATUS_SUCCESS) return false;
     const std::string title = Latin1ToUtf8(p->jobName);
     if (pdf) {
         cairo_pdf_surface_set_metadata(p->spool, CAIRO_PDF_METADATA_TITLE, title.c_str());
@@ -263,9 +259,7 @@ BOOL PrintDlg(PRINTDLG* record) {
 
 BOOL CompletePrintDlg(PRINTDLG* record, PrinterSetup setup) {
     if (!record || !Usable(setup)) return FALSE;
-    auto known = std::find_if(printers.begin(), printers.end(),
-                              [&](const PrinterSetup& p) { return strcasecmp(p.device.c_str(), setup.device.c_str()) == 0; });
-    if (known != printers.end())
+    if (PrinterSetup* known = FindPrinter(setup.device.c_str()))
         *known = setup;
     else
         printers.push_back(setup);
@@ -307,9 +301,8 @@ bool MoveSpoolFile(const std::string& from, const std::string& to) {
 
 HDC CreatePrinterDC(const char*, const char* device, const char*, const void* deviceMode) {
     if (!device) return nullptr;
-    auto known = std::find_if(printers.begin(), printers.end(),
-                              [&](const PrinterSetup& p) { return strcasecmp(p.device.c_str(), device) == 0; });
-    if (known == printers.end()) return nullptr;
+    const PrinterSetup* known = FindPrinter(device);
+    if (!known) return nullptr;
     auto* p = new PrinterContext;
     p->setup = *known;
     if (deviceMode) ApplyDevMode(p->setup, deviceMode);
@@ -355,7 +348,6 @@ int StartDoc(HDC dc, const DOCINFO* info) {
         return SP_ERROR;
     }
     p->state = DocState::Open;
-    p->pageOpen = false;
     p->runsSinceCheck = 0;
     return ++lastJob;
 }

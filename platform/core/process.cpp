@@ -91,11 +91,12 @@ std::string ReadArgumentWord(const char*& p) {
     }
 }
 
-}  // namespace
-
-void core::SetLaunchHook(LaunchHook hook) { processLayer.launchHook = hook; }
-
-std::vector<std::string> core::SplitCommandLine(const char* commandLine) {
+// Splits a command line as the C run-time does: blanks and tabs separate words,
+// double quotes group, 2n backslashes before a quote give n backslashes and the
+// quote groups, 2n+1 give n backslashes and a literal quote, a doubled quote
+// inside quotes gives one quote; other backslashes are literal. The first word,
+// the program, knows no backslash rules: quotes group, nothing else.
+std::vector<std::string> SplitCommandLine(const char* commandLine) {
     std::vector<std::string> words;
     if (!commandLine) return words;
     const char* p = commandLine;
@@ -109,8 +110,10 @@ std::vector<std::string> core::SplitCommandLine(const char* commandLine) {
     }
 }
 
-UINT core::StartProgram(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || arguments[0].empty()) return FileNotFound;
+// Starts the program named by the first word directly (searching PATH for a
+// name without a slash), never through a shell; the child inherits only the
+// standard input, output and error.
+UINT StartProgram(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -124,10 +127,14 @@ UINT core::StartProgram(const std::vector<std::string>& arguments) {
     return result;
 }
 
+}  // namespace
+
+void core::SetLaunchHook(LaunchHook hook) { processLayer.launchHook = hook; }
+
 UINT WinExec(const char* commandLine, int) {
-    const std::vector<std::string> arguments = core::SplitCommandLine(commandLine);
+    const std::vector<std::string> arguments = SplitCommandLine(commandLine);
     if (arguments.empty() || arguments[0].empty()) return FileNotFound;
-    return processLayer.launchHook ? processLayer.launchHook(arguments) : core::StartProgram(arguments);
+    return processLayer.launchHook ? processLayer.launchHook(arguments) : StartProgram(arguments);
 }
 
 int GetModuleFileName(HINSTANCE, char* buffer, int size) {

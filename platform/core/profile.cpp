@@ -347,7 +347,8 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
     return int(count);
 }
 
-// Optional blanks, an optional sign, then digits; a value without digits is 0.
+// An optional sign, then digits (values are read without their blanks); a
+// value without digits is 0.
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
     if (!section || !key || !file || !*file) return defaultValue;
     std::string content;
@@ -355,7 +356,6 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
     const auto value = LookUp(content, section, key);
     if (!value) return defaultValue;
     std::string_view text = *value;
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';

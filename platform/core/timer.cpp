@@ -28,13 +28,13 @@ constexpr UINT MinimumPeriod = 1;
 UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, TIMERPROC proc) {
     if (hwnd && !core::Live(hwnd)) return 0;
     if (!hwnd) id = timerTable.nextThreadTimer++;
-    const uint64_t due = core::Now() + std::max(milliseconds, MinimumPeriod);
-    for (TimerEntry& timer : timerTable.timers)
-        if (timer.hwnd == hwnd && timer.id == id) {
-            timer = {hwnd, id, milliseconds, proc, due};
-            return id ? id : 1;
-        }
-    timerTable.timers.push_back({hwnd, id, milliseconds, proc, due});
+    const TimerEntry entry{hwnd, id, milliseconds, proc, core::Now() + std::max(milliseconds, MinimumPeriod)};
+    auto& timers = timerTable.timers;
+    const auto same = std::ranges::find_if(timers, [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
+    if (same != timers.end())
+        *same = entry;
+    else
+        timers.push_back(entry);
     return id ? id : 1;
 }
 

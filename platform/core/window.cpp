@@ -18,32 +18,39 @@ constexpr SIZE DefaultSize{640, 480};
 constexpr int MinTrackWidth = 100;
 
 // Classes of the layer itself: the controls of dialog templates and dialogs.
-WindowClassRecord* SystemClasses() {
-    static WindowClassRecord classes[] = {
-        {"BUTTON", core::ButtonProc, 0, nullptr, nullptr, nullptr, nullptr, "", ControlKind::Button},
-        {"EDIT", core::EditProc, 0, nullptr, nullptr, nullptr, nullptr, "", ControlKind::Edit},
-        {"STATIC", core::StaticProc, 0, nullptr, nullptr, nullptr, nullptr, "", ControlKind::Static},
-        {"COMBOBOX", core::ComboBoxProc, 0, nullptr, nullptr, nullptr, nullptr, "", ControlKind::ComboBox},
-        {"LISTBOX", core::ListBoxProc, 0, nullptr, nullptr, nullptr, nullptr, "", ControlKind::ListBox},
-        {"#dialog", core::DialogWindowProc, 0, nullptr, nullptr, nullptr, nullptr, "", ControlKind::Dialog},
+std::span<const WindowClassRecord> SystemClasses() {
+    static const WindowClassRecord classes[] = {
+        {.name = kButtonClass, .proc = core::ButtonProc, .kind = ControlKind::Button},
+        {.name = kEditClass, .proc = core::EditProc, .kind = ControlKind::Edit},
+        {.name = kStaticClass, .proc = DefWindowProc, .kind = ControlKind::Static},
+        {.name = kComboBoxClass, .proc = core::ComboBoxProc, .kind = ControlKind::ComboBox},
+        {.name = kListBoxClass, .proc = core::ListBoxProc, .kind = ControlKind::ListBox},
+        {.name = DialogClass, .proc = core::DialogWindowProc, .kind = ControlKind::Dialog},
     };
     return classes;
 }
-constexpr int SystemClassCount = 6;
+
+// The class the program registered under `name`, or the end of the list.
+auto RegisteredClass(const char* name) {
+    return std::ranges::find_if(windowManager.classes, [name](const std::unique_ptr<WindowClassRecord>& record) {
+        return strcasecmp(record->name.c_str(), name) == 0;
+    });
+}
 
 const WindowClassRecord* FindClass(const char* name) {
     if (!name) return nullptr;
-    for (const auto& record : windowManager.classes)
-        if (strcasecmp(record->name.c_str(), name) == 0) return record.get();
-    WindowClassRecord* system = SystemClasses();
-    for (int i = 0; i < SystemClassCount; ++i)
-        if (strcasecmp(system[i].name.c_str(), name) == 0) return &system[i];
+    if (auto it = RegisteredClass(name); it != windowManager.classes.end()) return it->get();
+    for (const WindowClassRecord& record : SystemClasses())
+        if (strcasecmp(record.name.c_str(), name) == 0) return &record;
     return nullptr;
 }
 
 // The parts of the outer rectangle that are not client area.
 struct NonClient {
     int frameX = 0, frameY = 0, caption = 0, menu = 0, scroll = 0;
+    int Width() const { return 2 * frameX + scroll; }
+    int Height() const { return 2 * frameY + caption + menu; }
+    int ClientTop() const { return frameY + caption + menu; }  // from the outer top edge
 };
 
 NonClient NonClientOf(DWORD style, bool child, bool hasMenu) {
@@ -63,8 +70,8 @@ NonClient NonClientOf(const WindowObject* w) { return NonClientOf(w->style, core
 
 void UpdateClientSize(WindowObject* w) {
     const NonClient nc = NonClientOf(w);
-    w->clientWidth = std::max(0, w->rect.right - w->rect.left - 2 * nc.frameX - nc.scroll);
-    w->clientHeight = std::max(0, w->rect.bottom - w->rect.top - 2 * nc.frameY - nc.caption - nc.menu);
+    w->clientWidth = std::max(0, w->rect.right - w->rect.left - nc.Width());
+    w->clientHeight = std::max(0, w->rect.bottom - w->rect.top - nc.Height());
 }
 
 MINMAXINFO DefaultMinMax(const WindowObject* w) {
@@ -107,7 +114,7 @@ void ApplyRect(HWND hwnd, RECT rect, bool repaint, WPARAM sizeType) {
     if (resized) SendMessage(hwnd, WM_SIZE, sizeType, MAKELPARAM(w->clientWidth, w->clientHeight));
     if (moved && core::Live(hwnd)) {
         const NonClient nc = NonClientOf(w);
-        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left + nc.frameX, rect.top + nc.frameY + nc.caption + nc.menu));
+        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left + nc.frameX, rect.top + nc.ClientTop()));
     }
     if (repaint) InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -211,7 +218,7 @@ POINT core::ClientOrigin(HWND hwnd) {
         return {parent.x + w->rect.left, parent.y + w->rect.top};
     }
     const NonClient nc = NonClientOf(w);
-    return {w->rect.left + nc.frameX, w->rect.top + nc.frameY + nc.caption + nc.menu};
+    return {w->rect.left + nc.frameX, w->rect.top + nc.ClientTop()};
 }
 
 bool core::IsDescendant(HWND ancestor, HWND hwnd) {
@@ -255,7 +262,7 @@ void core::ActivateWindow(HWND hwnd, WPARAM code) {
 
 SIZE core::OuterSize(DWORD style, bool hasMenu, int clientWidth, int clientHeight) {
     const NonClient nc = NonClientOf(style, false, hasMenu);
-    return {clientWidth + 2 * nc.frameX + nc.scroll, clientHeight + 2 * nc.frameY + nc.caption + nc.menu};
+    return {clientWidth + nc.Width(), clientHeight + nc.Height()};
 }
 
 HWND core::CreateWindowFrom(CreateParams& params) {
@@ -349,12 +356,10 @@ void core::FreeAllWindows() {
 
 ATOM RegisterClass(const WNDCLASS* wc) {
     if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
-    for (const auto& record : windowManager.classes)
-        if (strcasecmp(record->name.c_str(), wc->lpszClassName) == 0) return 0;
+    if (RegisteredClass(wc->lpszClassName) != windowManager.classes.end()) return 0;
     auto record = std::make_unique<WindowClassRecord>();
     record->name = wc->lpszClassName;
     record->proc = wc->lpfnWndProc;
-    record->style = wc->style;
     record->instance = wc->hInstance;
     record->icon = wc->hIcon;
     record->cursor = wc->hCursor;
@@ -365,14 +370,13 @@ ATOM RegisterClass(const WNDCLASS* wc) {
 }
 
 BOOL UnregisterClass(const char* className, HINSTANCE) {
+    if (!className) return FALSE;
     auto& classes = windowManager.classes;
-    for (auto it = classes.begin(); it != classes.end(); ++it)
-        if (className && strcasecmp((*it)->name.c_str(), className) == 0) {
-            windowManager.retiredClasses.push_back(std::move(*it));  // windows of it may still live
-            classes.erase(it);
-            return TRUE;
-        }
-    return FALSE;
+    const auto it = RegisteredClass(className);
+    if (it == classes.end()) return FALSE;
+    windowManager.retiredClasses.push_back(std::move(*it));  // windows of it may still live
+    classes.erase(it);
+    return TRUE;
 }
 
 // ---- Windows ----
@@ -491,13 +495,12 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL SetWindowText(HWND hwnd, const char* text) {
-    return core::Live(hwnd) ? BOOL(SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""))) : FALSE;
+    return BOOL(SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")));
 }
 
 int GetWindowText(HWND hwnd, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     buffer[0] = '\0';
-    if (!core::Live(hwnd)) return 0;
     return int(SendMessage(hwnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(buffer)));
 }
 

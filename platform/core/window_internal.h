@@ -23,6 +23,8 @@ struct CursorObject {
 };
 
 enum class ControlKind { None, Button, Edit, Static, ComboBox, ListBox, Dialog };
+constexpr const char* DialogClass = "#dialog";  // the layer's class of dialog windows
+constexpr DWORD ControlTypeMask = 0x000F;  // the BS_* or SS_* type in a button's or static's style
 
 struct ScrollBarState {
     int minPos = 0;
@@ -33,7 +35,6 @@ struct ScrollBarState {
 // What a dialog window carries besides its window.
 struct DialogState {
     DLGPROC proc = nullptr;
-    std::string templateName;
     bool modal = false;
     bool ended = false;  // EndDialog was called
     int result = 0;      // EndDialog's value
@@ -51,12 +52,11 @@ struct ControlState {
 struct WindowClassRecord {
     std::string name;
     WNDPROC proc = nullptr;
-    UINT style = 0;
     HINSTANCE instance = nullptr;
     HICON icon = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-    std::string menuName;  // empty: no class menu
+    std::string menuName{};  // empty: no class menu
     ControlKind kind = ControlKind::None;
 };
 
@@ -162,7 +162,6 @@ void ResetMessages();
 uint64_t Now();  // milliseconds, monotonic, plus the test clock's offset
 void AdvanceClock(uint64_t milliseconds);
 bool ModifierDown(unsigned modifier);
-void SetModifiers(unsigned modifiers);
 // Runs GetMessage, TranslateMessage and DispatchMessage until `done` is set; a
 // WM_QUIT ends it and is posted again. Returns false on WM_QUIT.
 bool RunModalLoop(const bool& done);
@@ -188,7 +187,6 @@ void NotifyMenuChanged(HMENU menu);
 LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void NotifyParent(HWND control, WORD code);  // WM_COMMAND(id, code, control) to the parent

@@ -4,6 +4,8 @@
 // wait, and the address and protocol helpers.
 #include "platform/winsock.h"
 
+#include <strings.h>
+
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -284,13 +286,7 @@ int ConnectWaiting(SOCKET s, const sockaddr_in& target) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Names in the reserved top-level domain "invalid" never resolve; they are

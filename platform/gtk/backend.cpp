@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/dc_internal.h"
 #include "platform/gtk/gtk_internal.h"
 
 GtkBackendState gtkState;
@@ -24,22 +25,15 @@ constexpr const char* Css =
     ".orvandale-dialog combobox button { padding: 0 4px; min-height: 16px; }\n"
     ".orvandale-dialog checkbutton, checkbutton.orvandale-dialog { padding: 0; }\n";
 
-// Hidden widgets ask for no space, so each is shown before it is measured.
-int NaturalHeight(GtkWidget* widget) {
+// The natural width and height of a new widget, which goes afterwards. Hidden
+// widgets ask for no space, so it is shown before it is measured.
+GtkRequisition NaturalSize(GtkWidget* widget) {
     g_object_ref_sink(widget);
     gtk_widget_show_all(widget);
-    int minimum = 0, natural = 0;
-    gtk_widget_get_preferred_height(widget, &minimum, &natural);
-    gtk_widget_destroy(widget);
-    g_object_unref(widget);
-    return natural;
-}
-
-int NaturalWidth(GtkWidget* widget) {
-    g_object_ref_sink(widget);
-    gtk_widget_show_all(widget);
-    int minimum = 0, natural = 0;
-    gtk_widget_get_preferred_width(widget, &minimum, &natural);
+    int minimum = 0;
+    GtkRequisition natural{};
+    gtk_widget_get_preferred_width(widget, &minimum, &natural.width);
+    gtk_widget_get_preferred_height(widget, &minimum, &natural.height);
     gtk_widget_destroy(widget);
     g_object_unref(widget);
     return natural;
@@ -54,12 +48,12 @@ GtkWidget* InDialogStyle(GtkWidget* widget) {
 int MeasureMenuHeight() {
     GtkWidget* bar = gtk_menu_bar_new();
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_mnemonic("_Connection"));
-    return NaturalHeight(bar);
+    return NaturalSize(bar).height;
 }
 
 int MeasureScrollWidth() {
     GtkWidget *bar = nullptr, *up = nullptr, *down = nullptr;
-    return NaturalWidth(gtkbackend::NewScrollColumn(nullptr, &bar, &up, &down));
+    return NaturalSize(gtkbackend::NewScrollColumn(nullptr, &bar, &up, &down)).width;
 }
 
 // Base units from the interface font, scaled up where a native control would
@@ -75,9 +69,9 @@ SIZE MeasureBaseUnits() {
     g_object_unref(label);
     const double averageWidth = width / 52.0;
     double needed = height;
-    const int entry = NaturalHeight(InDialogStyle(gtk_entry_new()));
-    const int button = NaturalHeight(InDialogStyle(gtk_button_new_with_label("OK")));
-    const int check = NaturalHeight(InDialogStyle(gtk_check_button_new_with_label("Wrap")));
+    const int entry = NaturalSize(InDialogStyle(gtk_entry_new())).height;
+    const int button = NaturalSize(InDialogStyle(gtk_button_new_with_label("OK"))).height;
+    const int check = NaturalSize(InDialogStyle(gtk_check_button_new_with_label("Wrap"))).height;
     needed = std::max(needed, entry * 8.0 / 12.0);
     needed = std::max(needed, button * 8.0 / 14.0);
     needed = std::max(needed, check * 8.0 / 12.0);
@@ -126,14 +120,7 @@ NativeWindow* gtkbackend::Native(HWND hwnd) {
 std::string gtkbackend::ToUtf8(const std::string& latin1) {
     std::string out;
     out.reserve(latin1.size());
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
+    for (unsigned char c : latin1) AppendUtf8(out, c);
     return out;
 }
 
@@ -278,10 +265,7 @@ void backend::WindowEnabled(HWND hwnd, bool enabled) {
 }
 
 void backend::WindowActivated(HWND hwnd) {
-    if (gtkState.deactivateCheck) {
-        g_source_remove(gtkState.deactivateCheck);
-        gtkState.deactivateCheck = 0;
-    }
+    g_clear_handle_id(&gtkState.deactivateCheck, g_source_remove);
     NativeWindow* native = gtkbackend::Native(hwnd);
     if (!native || !native->window || !gtk_widget_get_visible(native->window)) return;
     // A message box, chooser or the help viewer that has the focus keeps it.

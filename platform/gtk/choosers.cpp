@@ -1,5 +1,6 @@
 // The font and colour choosers on the desktop: GTK's own dialogs, run in the
-// core's nested loop like every modal call.
+// core's nested loop like every modal call (RunDialog, which the Print dialog
+// uses too).
 #include <cmath>
 #include <cstdio>
 
@@ -10,28 +11,16 @@ namespace {
 
 constexpr double PointsPerInch = 72.0;
 
-struct ChooserRun {
+struct DialogAnswer {
     bool done = false;
     int response = GTK_RESPONSE_NONE;
 };
 
-void OnChooserResponse(GtkDialog*, gint response, gpointer data) {
-    auto* run = static_cast<ChooserRun*>(data);
-    run->response = response;
-    run->done = true;
-}
-
-// Shows the dialog and waits for its answer; true for OK.
-bool RunChooser(GtkWidget* dialog, HWND owner) {
-    if (GtkWindow* parent = owner ? gtkbackend::NativeToplevel(owner) : nullptr)
-        gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
-    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    ChooserRun run;
-    const gulong handler = g_signal_connect(dialog, "response", G_CALLBACK(OnChooserResponse), &run);
-    gtk_widget_show_all(dialog);
-    const bool answered = core::RunModalLoop(run.done);
-    g_signal_handler_disconnect(dialog, handler);
-    return answered && run.response == GTK_RESPONSE_OK;
+void Answered(GtkDialog*, gint response, gpointer data) {
+    auto* answer = static_cast<DialogAnswer*>(data);
+    answer->response = response;
+    answer->done = true;
+    core::WakeModalLoop();
 }
 
 double ScreenResolution() {
@@ -44,8 +33,7 @@ gboolean MonospaceOnly(const PangoFontFamily* family, const PangoFontFace*, gpoi
 }
 
 BOOL ChooseFontOnDesktop(CHOOSEFONT* record) {
-    GtkWindow* parent = record->hwndOwner ? gtkbackend::NativeToplevel(record->hwndOwner) : nullptr;
-    GtkWidget* dialog = gtk_font_chooser_dialog_new("Font", parent);
+    GtkWidget* dialog = gtk_font_chooser_dialog_new("Font", gtkbackend::NativeToplevel(record->hwndOwner));
     GtkFontChooser* chooser = GTK_FONT_CHOOSER(dialog);
     if (record->Flags & CF_FIXEDPITCHONLY) gtk_font_chooser_set_filter_func(chooser, MonospaceOnly, nullptr, nullptr);
     LOGFONT* font = record->lpLogFont;
@@ -59,7 +47,7 @@ BOOL ChooseFontOnDesktop(CHOOSEFONT* record) {
         gtk_font_chooser_set_font_desc(chooser, description);
         pango_font_description_free(description);
     }
-    const bool chosen = RunChooser(dialog, record->hwndOwner);
+    const bool chosen = gtkbackend::RunDialog(dialog, gtk_widget_show_all);
     if (chosen && font) {
         PangoFontDescription* description = gtk_font_chooser_get_font_desc(chooser);
         if (description) {
@@ -81,8 +69,7 @@ BOOL ChooseFontOnDesktop(CHOOSEFONT* record) {
 }
 
 BOOL ChooseColorOnDesktop(CHOOSECOLOR* record) {
-    GtkWindow* parent = record->hwndOwner ? gtkbackend::NativeToplevel(record->hwndOwner) : nullptr;
-    GtkWidget* dialog = gtk_color_chooser_dialog_new("Color", parent);
+    GtkWidget* dialog = gtk_color_chooser_dialog_new("Color", gtkbackend::NativeToplevel(record->hwndOwner));
     GtkColorChooser* chooser = GTK_COLOR_CHOOSER(dialog);
     gtk_color_chooser_set_use_alpha(chooser, FALSE);
     if (record->Flags & CC_RGBINIT) {
@@ -90,7 +77,7 @@ BOOL ChooseColorOnDesktop(CHOOSECOLOR* record) {
                              GetBValue(record->rgbResult) / 255.0, 1.0};
         gtk_color_chooser_set_rgba(chooser, &colour);
     }
-    const bool chosen = RunChooser(dialog, record->hwndOwner);
+    const bool chosen = gtkbackend::RunDialog(dialog, gtk_widget_show_all);
     if (chosen) {
         GdkRGBA colour;
         gtk_color_chooser_get_rgba(chooser, &colour);
@@ -106,4 +93,18 @@ BOOL ChooseColorOnDesktop(CHOOSECOLOR* record) {
 void gtkbackend::InstallChoosers() {
     chooserHooks.chooseFont = ChooseFontOnDesktop;
     chooserHooks.chooseColor = ChooseColorOnDesktop;
+}
+
+bool gtkbackend::RunDialog(GtkWidget* dialog, void (*show)(GtkWidget*)) {
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    DialogAnswer answer;
+    const gulong handler = g_signal_connect(dialog, "response", G_CALLBACK(Answered), &answer);
+    // Escape and the close button answer GTK_RESPONSE_DELETE_EVENT and leave
+    // the dialog for its caller to destroy.
+    const gulong keep = g_signal_connect(dialog, "delete-event", G_CALLBACK(gtk_true), nullptr);
+    show(dialog);
+    const bool answered = core::RunModalLoop(answer.done);
+    g_signal_handler_disconnect(dialog, handler);
+    g_signal_handler_disconnect(dialog, keep);
+    return answered && answer.response == GTK_RESPONSE_OK;
 }

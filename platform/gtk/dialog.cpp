@@ -145,8 +145,7 @@ void BuildComboBox(HWND control, NativeWindow& native) {
     native.widget = gtk_combo_box_text_new_with_entry();
     native.input = gtk_bin_get_child(GTK_BIN(native.widget));
     gtk_entry_set_width_chars(GTK_ENTRY(native.input), 1);
-    gtkbackend::MirrorControl(control);
-    gtkbackend::MirrorControlText(control);
+    gtkbackend::MirrorControl(control);  // the items, the selection and the text
     g_signal_connect(native.widget, "changed", G_CALLBACK(OnComboChanged), control);
     g_signal_connect(native.input, "changed", G_CALLBACK(OnEntryChanged), control);
 }

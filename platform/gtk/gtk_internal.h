@@ -95,5 +95,7 @@ void FocusControl(HWND control);
 
 // Choosers (choosers.cpp) and the Print dialog (print.cpp)
 void InstallChoosers();
+// Shows a GTK dialog with `show` and runs the layer's modal loop until it answers; true for OK.
+bool RunDialog(GtkWidget* dialog, void (*show)(GtkWidget*));
 void InstallGtkPrinting();
 }  // namespace gtkbackend

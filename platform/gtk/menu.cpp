@@ -211,8 +211,7 @@ void backend::ShowPopupMenu(PopupMenuRequest* request) {
 void backend::CancelPopupMenu(PopupMenuRequest* request) {
     if (openPopup.request != request) return;
     openPopup.request = nullptr;
-    if (openPopup.finish) g_source_remove(openPopup.finish);
-    openPopup.finish = 0;
+    g_clear_handle_id(&openPopup.finish, g_source_remove);
     FinishPopup(nullptr);
 }
 

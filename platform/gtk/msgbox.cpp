@@ -72,7 +72,7 @@ void OnResponse(GtkDialog* dialog, gint response, gpointer) {
 }  // namespace
 
 void backend::ShowMessageBox(MessageBoxRequest* request) {
-    GtkWindow* parent = request->owner ? gtkbackend::NativeToplevel(request->owner) : nullptr;
+    GtkWindow* parent = gtkbackend::NativeToplevel(request->owner);
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), gtkbackend::ToUtf8(request->caption).c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

@@ -13,10 +13,6 @@
 #include "platform/core/printer_internal.h"
 #include "platform/gtk/gtk_internal.h"
 
-namespace gtkbackend {
-void InstallGtkPrinting();
-}
-
 namespace {
 
 constexpr int DefaultResolution = 300;
@@ -101,20 +97,7 @@ BOOL CompleteFromDialog(PRINTDLG* record, GtkPrintUnixDialog* dialog) {
     return CompletePrintDlg(record, std::move(setup));
 }
 
-struct DialogAnswer {
-    bool done = false;
-    int response = GTK_RESPONSE_CANCEL;
-};
-
-void Answered(GtkDialog*, gint response, gpointer data) {
-    auto* answer = static_cast<DialogAnswer*>(data);
-    answer->response = response;
-    answer->done = true;
-    core::WakeModalLoop();
-}
-
 BOOL ShowPrintDialog(PRINTDLG* record) {
-    core::EnsureBackend();
     const HWND top = core::TopLevelOf(record->hwndOwner);
     const HWND focus = GetFocus();
     GtkWidget* widget = gtk_print_unix_dialog_new("Print", gtkbackend::NativeToplevel(record->hwndOwner));
@@ -126,19 +109,14 @@ BOOL ShowPrintDialog(PRINTDLG* record) {
     gtk_print_unix_dialog_set_embed_page_setup(dialog, TRUE);
     gtk_print_unix_dialog_set_support_selection(dialog, FALSE);
     gtk_print_unix_dialog_set_has_selection(dialog, FALSE);
-    gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
 
-    DialogAnswer answer;
-    g_signal_connect(widget, "response", G_CALLBACK(Answered), &answer);
     const bool disabledOwner = top && IsWindowEnabled(top);
     if (disabledOwner) EnableWindow(top, FALSE);
-    gtk_widget_show(widget);
-    const bool answered = core::RunModalLoop(answer.done);
+    const bool confirmed = gtkbackend::RunDialog(widget, gtk_widget_show);
     if (disabledOwner && core::Live(top)) EnableWindow(top, TRUE);
     if (!GetFocus() && core::Live(focus) && core::TopLevelOf(focus) == GetActiveWindow()) SetFocus(focus);
 
-    const BOOL chosen = answered && answer.response == GTK_RESPONSE_OK ? CompleteFromDialog(record, dialog) : FALSE;
-    g_signal_handlers_disconnect_by_data(widget, &answer);
+    const BOOL chosen = confirmed ? CompleteFromDialog(record, dialog) : FALSE;
     gtk_widget_destroy(widget);
     return chosen;
 }

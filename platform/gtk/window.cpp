@@ -5,7 +5,6 @@
 // the GtkWindow before GTK's own handling, so menu mnemonics never steal the
 // program's accelerators.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "platform/core/surface.h"
@@ -40,10 +39,7 @@ gboolean CheckDeactivated(gpointer) {
 }
 
 gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
-    if (gtkState.deactivateCheck) {
-        g_source_remove(gtkState.deactivateCheck);
-        gtkState.deactivateCheck = 0;
-    }
+    g_clear_handle_id(&gtkState.deactivateCheck, g_source_remove);
     const HWND hwnd = HwndOf(data);
     if (core::Live(hwnd) && windowManager.active != hwnd) core::UserActivate(hwnd);
     return FALSE;
@@ -240,10 +236,6 @@ gboolean OnScrollRelease(GtkWidget*, GdkEventButton*, gpointer data) {
     return FALSE;
 }
 
-gboolean OnScrollBarWheel(GtkWidget* widget, GdkEventScroll* event, gpointer data) {
-    return OnWheel(widget, event, data);
-}
-
 // The arrows: a line at the press, then more lines while the button is held.
 struct ArrowRepeat {
     HWND hwnd = nullptr;
@@ -432,8 +424,7 @@ void gtkbackend::ConnectToplevelSignals(HWND hwnd, NativeWindow& native) {
     g_signal_connect(window, "destroy", G_CALLBACK(OnNativeDestroyed), hwnd);
     g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), hwnd);
     const WindowObject* w = core::Live(hwnd);
-    if (const WindowObject* owner = core::Live(w->owner))
-        if (GtkWindow* parent = NativeToplevel(const_cast<HWND>(owner))) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
+    if (GtkWindow* parent = NativeToplevel(w->owner)) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
     const IconObject* icon = w->windowClass ? w->windowClass->icon : nullptr;
     if (GdkPixbuf* pixbuf = IconPixbuf(icon ? icon->resource : nullptr)) {
         gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
@@ -491,11 +482,11 @@ void gtkbackend::CreateTopLevel(HWND hwnd) {
         g_signal_connect(native.scrollBar, "change-value", G_CALLBACK(OnChangeValue), hwnd);
         g_signal_connect(native.scrollBar, "button-press-event", G_CALLBACK(OnNonClientButton), hwnd);
         g_signal_connect(native.scrollBar, "button-release-event", G_CALLBACK(OnScrollRelease), hwnd);
-        g_signal_connect(native.scrollBar, "scroll-event", G_CALLBACK(OnScrollBarWheel), hwnd);
+        g_signal_connect(native.scrollBar, "scroll-event", G_CALLBACK(OnWheel), hwnd);
         for (GtkWidget* arrow : {up, down}) {
             g_signal_connect(arrow, "button-press-event", G_CALLBACK(OnArrowPress), hwnd);
             g_signal_connect(arrow, "button-release-event", G_CALLBACK(OnArrowRelease), hwnd);
-            g_signal_connect(arrow, "scroll-event", G_CALLBACK(OnScrollBarWheel), hwnd);
+            g_signal_connect(arrow, "scroll-event", G_CALLBACK(OnWheel), hwnd);
         }
         gtk_box_pack_start(GTK_BOX(row), column, FALSE, FALSE, 0);
         UpdateScrollBar(hwnd, native);

@@ -226,34 +226,21 @@ void PressKey(WORD virtualKey, unsigned modifiers) {
 }
 
 void TypeText(const char* text) {
-    static constexpr WORD keys[] = {VK_RETURN, VK_BACK, VK_TAB, VK_ESCAPE, VK_SPACE, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE,
-                                    0xBF,      0xC0,    0xDB,   0xDC,      0xDD,     0xDE};
     static constexpr unsigned modifierSets[] = {0, Shift, Control};
-    auto keyFor = [](BYTE wanted, WORD* key, unsigned* modifiers) {
-        auto tryKey = [&](WORD candidate) {
-            for (unsigned set : modifierSets)
-                if (core::KeyCharacter(candidate, set) == wanted) {
-                    *key = candidate;
-                    *modifiers = set;
+    // Presses a key in [first, last] that produces `character` on the core's layout.
+    auto pressKeyIn = [](WORD first, WORD last, BYTE character) {
+        for (WORD key = first; key <= last; ++key)
+            for (unsigned modifiers : modifierSets)
+                if (core::KeyCharacter(key, modifiers) == character) {
+                    PressKeyProducing(key, modifiers, character);
                     return true;
                 }
-            return false;
-        };
-        for (WORD k = 'A'; k <= 'Z'; ++k)
-            if (tryKey(k)) return;
-        for (WORD k = '0'; k <= '9'; ++k)
-            if (tryKey(k)) return;
-        for (WORD k : keys)
-            if (tryKey(k)) return;
-        *key = 0;
-        *modifiers = 0;
+        return false;
     };
     for (const char* p = text; p && *p; ++p) {
         const BYTE character = BYTE(*p);
-        WORD key = 0;
-        unsigned modifiers = 0;
-        keyFor(character, &key, &modifiers);
-        PressKeyProducing(key, modifiers, character);
+        // Letters first, so that 1 to 26 are Ctrl+letter; then any key that types it.
+        if (!pressKeyIn('A', 'Z', character) && !pressKeyIn(1, 0xFF, character)) PressKeyProducing(0, 0, character);
     }
 }
 

@@ -1,7 +1,5 @@
 // The headless backend's part of sockets and processes: launches are recorded
 // for the test to read, never started, unless a test asks for real ones.
-#include <utility>
-
 #include "platform/core/process.h"
 #include "platform/core/sockets.h"
 #include "platform/headless_net.h"

@@ -89,11 +89,6 @@ bool Signal::Wait(int timeoutMs) {
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return set_; });
 }
 
-bool Signal::IsSet() {
-    std::lock_guard lock(mutex_);
-    return set_;
-}
-
 ToolResult RunTool(const std::vector<std::string>& argv, int timeoutMs) {
     ToolResult result;
     int out[2];

@@ -22,7 +22,6 @@ class Signal {
 public:
     void Set();
     bool Wait(int timeoutMs);
-    bool IsSet();
 
 private:
     std::mutex mutex_;
@@ -54,7 +53,6 @@ public:
     std::optional<int> Wait(int timeoutMs);
     // Ends every process of the group: SIGTERM, then SIGKILL to what is left.
     void Kill();
-    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -201,7 +202,20 @@ protected:
 
     void WriteSettings(const std::string& extra = "") { WriteFile(SettingsPath(home), BaseSettings + extra); }
 
-    LoopbackServer& NewHost() { return hosts.emplace_back(); }
+    struct Host {
+        LoopbackServer& server;
+        std::shared_ptr<HostLog> log;
+    };
+    // A loopback host that records the program's connection in its log, then runs `script` on it.
+    Host NewHost(std::function<void(ServerSession&, HostLog&)> script) {
+        LoopbackServer& server = hosts.emplace_back();
+        auto log = std::make_shared<HostLog>();
+        server.Run([log, script = std::move(script)](ServerSession& s) {
+            log->connected.Set();
+            script(s, *log);
+        });
+        return {server, log};
+    }
 
     gui::Process& StartProgram(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{ORVANDALE_BINARY};
@@ -231,25 +245,22 @@ protected:
 
 TEST_F(Gui, TypedKeysReachTheHostAsTheKeyTablesSay) {
     WriteSettings();
-    LoopbackServer& host = NewHost();
-    auto log = std::make_shared<HostLog>();
-    host.Run([log](ServerSession& s) {
-        log->connected.Set();
+    auto [host, log] = NewHost([](ServerSession& s, HostLog& log) {
         // Letters as typed, CR for Return, the normal-mode sequence for Up.
         bool ok = s.Expect("abcXYZ\r\x1b[A", StartTimeout);
-        log->Record(s);
+        log.Record(s);
         if (ok) {
             // Application cursor keys, then a request whose answer shows that the mode has been taken.
             s.Send("\x1b[?1h" + IacDoTerminalType);
             ok = s.Expect(IacWillTerminalType, StepTimeout);
-            log->Record(s);
+            log.Record(s);
         }
         if (ok) {
-            log->ready.Set();
+            log.ready.Set();
             ok = s.Expect("z", StartTimeout);  // the end marker
-            log->Record(s);
+            log.Record(s);
         }
-        if (ok) log->done.Set();
+        if (ok) log.done.Set();
         s.ReadUntilClosed(60000);
     });
     StartProgram({"127.0.0.1", host.portText()});
@@ -288,10 +299,7 @@ TEST_F(Gui, TextFromTheHostLooksAsTheHeadlessRenderingOfTheSameBytes) {
     ASSERT_EQ(expected.width, ClientWidth);
     ASSERT_EQ(expected.height, ClientHeight);
 
-    LoopbackServer& host = NewHost();
-    auto log = std::make_shared<HostLog>();
-    host.Run([log](ServerSession& s) {
-        log->connected.Set();
+    auto [host, log] = NewHost([](ServerSession& s, HostLog&) {
         s.Send(TestScreen);
         s.ReadUntilClosed(60000);
     });
@@ -325,14 +333,11 @@ TEST_F(Gui, TextFromTheHostLooksAsTheHeadlessRenderingOfTheSameBytes) {
 
 TEST_F(Gui, AltXEndsTheProgramWithExitCodeZero) {
     WriteSettings();
-    LoopbackServer& host = NewHost();
-    auto log = std::make_shared<HostLog>();
-    host.Run([log](ServerSession& s) {
-        log->connected.Set();
+    auto [host, log] = NewHost([](ServerSession& s, HostLog& log) {
         s.Send("ready\r\n");
         s.ReadUntilClosed(60000);
-        log->closedByClient = gui::PeerClosed(s.fd());
-        log->done.Set();
+        log.closedByClient = gui::PeerClosed(s.fd());
+        log.done.Set();
     });
     gui::Process& program = StartProgram({"127.0.0.1", host.portText()});
     const std::string window = gui::WaitForWindow("127.0.0.1", StartTimeout);
@@ -348,21 +353,13 @@ TEST_F(Gui, AltXEndsTheProgramWithExitCodeZero) {
 }
 
 TEST_F(Gui, RightClickMenuStartsAnInstanceForTheFirstRememberedHost) {
-    LoopbackServer& first = NewHost();
-    LoopbackServer& second = NewHost();
-    // A host text with a blank: the new instance takes it as a host and a port.
-    WriteSettings("[hosts]\nhost1=127.0.0.1 " + second.portText() + "\n");
-    auto firstLog = std::make_shared<HostLog>();
-    auto secondLog = std::make_shared<HostLog>();
-    first.Run([firstLog](ServerSession& s) {
-        firstLog->connected.Set();
-        s.ReadUntilClosed(60000);
-    });
-    second.Run([secondLog](ServerSession& s) {
-        secondLog->connected.Set();
+    auto [first, firstLog] = NewHost([](ServerSession& s, HostLog&) { s.ReadUntilClosed(60000); });
+    auto [second, secondLog] = NewHost([](ServerSession& s, HostLog&) {
         s.Send("second\r\n");
         s.ReadUntilClosed(60000);
     });
+    // A host text with a blank: the new instance takes it as a host and a port.
+    WriteSettings("[hosts]\nhost1=127.0.0.1 " + second.portText() + "\n");
     gui::Process& program = StartProgram({"127.0.0.1", first.portText()});
     const std::string window = gui::WaitForWindow("127.0.0.1", StartTimeout);
     ASSERT_FALSE(window.empty());
@@ -400,12 +397,7 @@ TEST_F(Gui, RightClickMenuStartsAnInstanceForTheFirstRememberedHost) {
 
 TEST_F(Gui, ConnectDialogTakesATypedHostAndPort) {
     WriteSettings();
-    LoopbackServer& host = NewHost();
-    auto log = std::make_shared<HostLog>();
-    host.Run([log](ServerSession& s) {
-        log->connected.Set();
-        s.ReadUntilClosed(60000);
-    });
+    auto [host, log] = NewHost([](ServerSession& s, HostLog&) { s.ReadUntilClosed(60000); });
     StartProgram({});
     const std::string dialog = gui::WaitForWindow("Connect", StartTimeout);
     ASSERT_FALSE(dialog.empty()) << "no Connect dialog";
@@ -431,10 +423,7 @@ constexpr int LargestScrollBar = 40;  // pixels right of the client area that a 
 
 TEST_F(Gui, WindowGrowsNoLargerThanEightyByTwentyFourCells) {
     WriteSettings("bgcolor=255,255,0\n");
-    LoopbackServer& host = NewHost();
-    auto log = std::make_shared<HostLog>();
-    host.Run([log](ServerSession& s) {
-        log->connected.Set();
+    auto [host, log] = NewHost([](ServerSession& s, HostLog&) {
         s.Send("\x1b[H\x1b[2J\x1b[13;41H");  // a blank screen, the cursor in the middle
         s.ReadUntilClosed(60000);
     });

@@ -10,6 +10,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/program_state.h"
+#include "tests/support/tcp_listener.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         if (!FileIsExecutable(Telnetd)) GTEST_SKIP() << "inetutils-telnetd is not installed";
         home = ResetProgramState();
-        port = FreePort();
+        port = UnusedPort();
         ASSERT_TRUE(server.Start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
                                   std::string("EXEC:") + Telnetd + " -h -E /bin/sh,nofork"}));
         ASSERT_TRUE(WaitForListener(port, 5000));

@@ -16,6 +16,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/program_state.h"
+#include "tests/support/tcp_listener.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ struct StartFailure {
 };
 
 TEST_F(Session, StartFailuresEndWithTheirExitCodeAndMessages) {
-    const std::string closedPort = std::to_string(LoopbackServer::ClosedPort());
+    const std::string closedPort = std::to_string(UnusedPort());
     const StartFailure cases[] = {
         {"unresolvable host", {"no-such-host.invalid"}, 4,
          {{"gethostbyname: Unknown hostname", MB_ICONEXCLAMATION}, {"Cannot open the connection", MB_ICONHAND}}},

@@ -1,7 +1,5 @@
 #include "tests/support/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,21 +8,7 @@
 
 #include "tools/loopback_listener.h"
 
-namespace {
-
-int Listen(uint16_t* port) { return ListenOnLoopback(0, 4, port); }
-
-}  // namespace
-
-bool ServerSession::Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
+bool ServerSession::Send(const std::string& bytes) { return SendAll(fd_, bytes); }
 
 bool ServerSession::ReadSome(int timeoutMs) {
     pollfd p{fd_, POLLIN, 0};
@@ -65,8 +49,6 @@ void ServerSession::ReadUntilClosed(int timeoutMs) {
     }
 }
 
-void ServerSession::Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
 std::string ServerSession::Received() {
     std::lock_guard lock(mutex_);
     return received_;
@@ -82,7 +64,7 @@ void ServerSession::Close() {
     fd_ = -1;
 }
 
-LoopbackServer::LoopbackServer() { listener_ = Listen(&port_); }
+LoopbackServer::LoopbackServer() { listener_ = ListenOnLoopback(0, 4, &port_); }
 
 LoopbackServer::~LoopbackServer() {
     if (thread_.joinable()) thread_.join();
@@ -105,11 +87,4 @@ void LoopbackServer::Run(Script script) {
 std::string LoopbackServer::Join() {
     if (thread_.joinable()) thread_.join();
     return received_;
-}
-
-uint16_t LoopbackServer::ClosedPort() {
-    uint16_t port = 0;
-    int fd = Listen(&port);
-    ::close(fd);
-    return port;
 }

@@ -1,7 +1,6 @@
 // A Telnet host for tests: a TCP listener on 127.0.0.1 that runs a script for
 // one client on a thread of its own while the program runs on the main thread.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -18,8 +17,6 @@ public:
     bool Expect(const std::string& bytes, int timeoutMs = 5000);
     // Reads until the client closes or the timeout passes.
     void ReadUntilClosed(int timeoutMs = 5000);
-    // Stops reading from the socket (the client's sends pile up in the kernel).
-    void Pause(int milliseconds);
     std::string Received();
     void Close();
     int fd() const { return fd_; }
@@ -42,8 +39,6 @@ public:
     void Run(Script script);
     // Waits for the script to end; returns what the client sent.
     std::string Join();
-    // A port on which nothing listens.
-    static uint16_t ClosedPort();
 
 private:
     int listener_ = -1;

@@ -19,6 +19,4 @@ private:
 
 // Waits until something accepts connections on 127.0.0.1:port.
 bool WaitForListener(unsigned short port, int timeoutMs);
-// A port on 127.0.0.1 that is free at the moment of the call.
-unsigned short FreePort();
 bool FileIsExecutable(const std::string& path);

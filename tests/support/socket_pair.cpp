@@ -1,6 +1,5 @@
 #include "tests/support/socket_pair.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,13 +1,14 @@
 #include "tests/support/tcp_listener.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "tools/loopback_listener.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ bool Connects(uint16_t port, int waitMs, int* fd) {
 
 TcpListener ListenOnLoopback(int backlog) {
     TcpListener listener;
-    listener.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    if (bind(listener.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener.fd, backlog) != 0) {
-        CloseListener(listener);
-        return listener;
-    }
-    socklen_t length = sizeof address;
-    getsockname(listener.fd, reinterpret_cast<sockaddr*>(&address), &length);
-    listener.port = ntohs(address.sin_port);
+    listener.fd = ListenOnLoopback(0, backlog, &listener.port);
     return listener;
 }
 

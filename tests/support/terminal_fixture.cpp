@@ -104,6 +104,8 @@ std::string Padded(std::string_view text) {
     return row;
 }
 
+std::string Repeat(char c, int n) { return std::string(size_t(n), c); }
+
 int WindowedTerminalTest::paints = 0;
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/user.h"
+#include "terminal/screen.h"
 #include "tests/support/socket_pair.h"
 
 class TerminalTest : public ::testing::Test {
@@ -55,6 +56,8 @@ void FillBuffer(char c, int attribute);
 std::string RowLetters();
 // Text padded with spaces to a full row.
 std::string Padded(std::string_view text);
+// `n` copies of `c`; a full row by default.
+std::string Repeat(char c, int n = ScreenColumns);
 
 // Pixel rectangles and points as the tests compare them.
 struct PixelRect {

@@ -19,7 +19,9 @@ namespace {
 
 class Hosts : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Fresh(); }
+    // A fresh program with an empty telnet.ini, as each case of a table needs.
+    void Fresh() {
         home = ResetProgramState();
         app.appInstance = CreateModuleInstance(&orvandaleResources);
         std::snprintf(transport.settingsFile, sizeof transport.settingsFile, "telnet.ini");
@@ -147,9 +149,7 @@ TEST_F(Hosts, OkMovesTheTypedHostToTheTop) {
     };
     for (const RotationCase& c : cases) {
         SCOPED_TRACE(c.label);
-        ResetProgramState();
-        app.appInstance = CreateModuleInstance(&orvandaleResources);
-        std::snprintf(transport.settingsFile, sizeof transport.settingsFile, "telnet.ini");
+        Fresh();
         SetHosts(c.before);
         ASSERT_EQ(ConnectDialogWith(c.typed), 1);
         EXPECT_EQ(StoredHosts(), c.after);

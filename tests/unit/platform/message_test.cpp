@@ -229,7 +229,7 @@ TEST_F(Keyboard, AKeyArrivesWithTheCharacterItProduces) {
 }
 
 TEST_F(Keyboard, GetKeyStateReportsTheModifiersOfTheKeyBeingHandled) {
-    HWND hwnd = PaintedWindow();
+    PaintedWindow();
     std::vector<std::array<bool, 3>> seen;
     recorder.handle = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
         if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
@@ -244,7 +244,6 @@ TEST_F(Keyboard, GetKeyStateReportsTheModifiersOfTheKeyBeingHandled) {
     EXPECT_EQ(seen[0], (std::array<bool, 3>{true, false, false}));
     EXPECT_EQ(seen[1], (std::array<bool, 3>{false, true, true}));
     EXPECT_EQ(seen[2], (std::array<bool, 3>{false, false, false}));
-    (void)hwnd;
 }
 
 TEST_F(Keyboard, KeysGoToTheFocusWindowAndNotToADisabledOne) {

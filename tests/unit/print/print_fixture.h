@@ -33,6 +33,12 @@ inline std::string CommandOutput(const std::string& command) {
     return output;
 }
 
+// Text with the blanks at its end removed, as pdftotext shows a line.
+inline std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 // The text of each page of a PDF as pdftotext lays it out in columns of the
 // printer's default face (12 characters an inch: 6 points a character): one
 // string per line, blanks at the end of a line and of a page dropped.
@@ -47,9 +53,7 @@ inline std::vector<PageText> PdfPages(const std::string& file) {
         for (size_t from = 0; from < body.size();) {
             size_t nl = body.find('\n', from);
             if (nl == std::string_view::npos) nl = body.size();
-            std::string line(body.substr(from, nl - from));
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            page.push_back(line);
+            page.push_back(Trimmed(std::string(body.substr(from, nl - from))));
             from = nl + 1;
         }
         while (!page.empty() && page.back().empty()) page.pop_back();
@@ -64,12 +68,6 @@ inline bool FileExists(const std::string& path) {
         return true;
     }
     return false;
-}
-
-// Text with the blanks at its end removed, as pdftotext shows a line.
-inline std::string Trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
 }
 
 // Its helpers are public, so tables of cases can arrange a test through them.

@@ -2,7 +2,6 @@
 // size limits, the menus and the commands.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "platform/headless.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "settings/settings.h"
-#include "shell/app.h"
 #include "terminal/edit.h"
 #include "terminal/interpreter.h"
 #include "terminal/screen.h"
@@ -13,8 +12,6 @@ namespace {
 
 using EditTest = TerminalTest;
 using EditWindowTest = WindowedTerminalTest;
-
-std::string Repeat(char c, int n) { return std::string(size_t(n), c); }
 
 // Erase in display works on the whole buffer as one run of cells; the cells
 // from..to-1 (line × 80 + column) end blank, every other cell keeps its 'x'.

@@ -17,8 +17,6 @@ namespace {
 using ScreenTest = TerminalTest;
 using ScreenWindowTest = WindowedTerminalTest;
 
-std::string Repeat(char c, int n = ScreenColumns) { return std::string(size_t(n), c); }
-
 // Everything CaptureLine wrote to the spool so far.
 std::string SpoolText(std::FILE* spool) {
     std::fflush(spool);
