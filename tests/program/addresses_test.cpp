@@ -19,33 +19,15 @@
 
 namespace {
 
-// The screen and the title when the first box with `text` opened.
-struct Seen {
-    std::vector<std::string> rows;
-    std::string title;
-};
-
-void RecordAtBox(const std::string& text, Seen* seen) {
-    headless::SetMessageBoxHandler([=](const headless::MessageBoxRecord& box) {
-        if (box.text == text && seen->rows.empty()) {
-            for (int row = 0; row < 24; ++row) seen->rows.push_back(ScreenRowText(row));
-            char title[100] = {};
-            GetWindowText(app.mainWindow, title, sizeof title);
-            seen->title = title;
-        }
-        return IDOK;
-    });
-}
-
 // The "Trying" lines on the screen, in order.
-std::vector<std::string> TryingLines(const Seen& seen) {
+std::vector<std::string> TryingLines(const Snapshot& seen) {
     std::vector<std::string> lines;
     for (const std::string& row : seen.rows)
         if (row.rfind("Trying ", 0) == 0) lines.push_back(row);
     return lines;
 }
 
-bool Shows(const Seen& seen, const std::string& row) {
+bool Shows(const Snapshot& seen, const std::string& row) {
     return std::find(seen.rows.begin(), seen.rows.end(), row) != seen.rows.end();
 }
 
@@ -103,8 +85,8 @@ TEST_F(Addresses, EachFormReachesAHostListeningOnIpv6LoopbackOnly) {
             headless::EditControlText(dialog, IdPortEdit, server.portText().c_str());
             headless::ClickButton(dialog, IdOk);
         });
-        Seen seen;
-        RecordAtBox("Connection closed", &seen);
+        Snapshot seen;
+        SnapshotAtBox("Connection closed", &seen);
 
         EXPECT_EQ(RunOrvandale(arguments), 0);
 
@@ -122,8 +104,8 @@ TEST_F(Addresses, NextAddressIsTriedWhenOneRefuses) {
     headless::SetHostAddresses("dual.test", {"127.0.0.1", "::1"});
     LoopbackServer server(LoopbackServer::V6);
     if (!StartIpv6Host(server)) GTEST_SKIP() << NoIpv6;
-    Seen seen;
-    RecordAtBox("Connection closed", &seen);
+    Snapshot seen;
+    SnapshotAtBox("Connection closed", &seen);
 
     EXPECT_EQ(RunOrvandale({"dual.test:" + server.portText()}), 0);
 
@@ -136,8 +118,8 @@ TEST_F(Addresses, NextAddressIsTriedWhenOneRefuses) {
 
 TEST_F(Addresses, OnlyWhenEveryAddressFailsTheConnectionCannotBeOpened) {
     headless::SetHostAddresses("nowhere.test", {"::1", "127.0.0.1"});
-    Seen seen;
-    RecordAtBox("Cannot open the connection", &seen);
+    Snapshot seen;
+    SnapshotAtBox("Cannot open the connection", &seen);
 
     EXPECT_EQ(RunOrvandale({"nowhere.test", std::to_string(UnusedPort())}), 4);
 
@@ -149,8 +131,8 @@ TEST_F(Addresses, OnlyWhenEveryAddressFailsTheConnectionCannotBeOpened) {
 TEST_F(Addresses, TelnetUrlConnectsAndShowsNoUser) {
     LoopbackServer server;
     server.Run([](ServerSession& s) { s.Send("hello\r\n"); });
-    Seen seen;
-    RecordAtBox("Connection closed", &seen);
+    Snapshot seen;
+    SnapshotAtBox("Connection closed", &seen);
 
     EXPECT_EQ(RunOrvandale({"telnet://someone@127.0.0.1:" + server.portText() + "/"}), 0);
 
@@ -166,8 +148,8 @@ TEST_F(Addresses, InvalidTelnetUrlIsACommandLineError) {
 }
 
 TEST_F(Addresses, BannerNamesBothFamilies) {
-    Seen seen;
-    RecordAtBox("Commandline error", &seen);
+    Snapshot seen;
+    SnapshotAtBox("Commandline error", &seen);
     EXPECT_EQ(RunOrvandale({":::"}), 3);
     ASSERT_GE(seen.rows.size(), 3u);
     EXPECT_NE(seen.rows[2].find("IPv4 and IPv6"), std::string::npos) << seen.rows[2];

@@ -1,6 +1,7 @@
 // The command line, the Connect dialog and the remembered hosts in telnet.ini.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@
 
 namespace {
 
+int Parse(const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv{"orvandale"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    return ParseCommandLine(int(argv.size()), argv.data());
+}
+
 class Hosts : public ::testing::Test {
 protected:
     void SetUp() override { Fresh(); }
@@ -28,11 +35,6 @@ protected:
     }
     void TearDown() override { ResetProgramState(); }
 
-    static int Parse(const std::vector<std::string>& arguments) {
-        std::vector<const char*> argv{"orvandale"};
-        for (const std::string& a : arguments) argv.push_back(a.c_str());
-        return ParseCommandLine(int(argv.size()), argv.data());
-    }
     static void SetHosts(const std::vector<std::string>& values) {
         for (size_t i = 0; i < values.size(); ++i)
             WritePrivateProfileString("hosts", ("host" + std::to_string(i + 1)).c_str(), values[i].c_str(),
@@ -68,6 +70,19 @@ struct ParseCase {
     int port;
 };
 
+// Each case's arguments give its result and, when they are usable, its host and port.
+void ExpectParses(std::span<const ParseCase> cases) {
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        connection = {};
+        EXPECT_EQ(Parse(c.arguments), c.result);
+        if (c.result == 1) {
+            EXPECT_STREQ(connection.host, c.host);
+            EXPECT_EQ(connection.port, c.port);
+        }
+    }
+}
+
 TEST_F(Hosts, CommandLineFormsGiveHostAndPort) {
     const std::string longest(99, 'h'), tooLong(100, 'h');
     const ParseCase cases[] = {
@@ -86,15 +101,7 @@ TEST_F(Hosts, CommandLineFormsGiveHostAndPort) {
         {"100 characters do not", {tooLong}, 0, "", 0},
         {"100 characters do not as a host either", {tooLong, "23"}, 0, "", 0},
     };
-    for (const ParseCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        connection = {};
-        EXPECT_EQ(Parse(c.arguments), c.result);
-        if (c.result == 1) {
-            EXPECT_STREQ(connection.host, c.host);
-            EXPECT_EQ(connection.port, c.port);
-        }
-    }
+    ExpectParses(cases);
 }
 
 // IPv6 literals and telnet URLs: the host text is what the user wrote for the
@@ -139,15 +146,7 @@ TEST_F(Hosts, Ipv6LiteralsAndTelnetUrlsGiveHostAndPort) {
         {"URL with a name in brackets", {"telnet://[myhost]"}, 0, "", 0},
         {"URL with IPv6 unbracketed", {"telnet://::1"}, 0, "", 0},
     };
-    for (const ParseCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        connection = {};
-        EXPECT_EQ(Parse(c.arguments), c.result);
-        if (c.result == 1) {
-            EXPECT_STREQ(connection.host, c.host);
-            EXPECT_EQ(connection.port, c.port);
-        }
-    }
+    ExpectParses(cases);
 }
 
 TEST_F(Hosts, ConnectDialogStartsWithTheListAndPortTwentyThree) {
