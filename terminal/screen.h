@@ -48,6 +48,7 @@ struct TerminalState {
     uint16_t cursorKeyMode = 0;  // 1: application cursor keys
     int16_t savedColumn = 0;   // kept by ESC 7, restored by ESC 8
     int16_t savedRow = 0;
+    uint16_t pendingWrap = 0;  // column 79 written with wrap on: the next character wraps first
 };
 extern TerminalState terminal;
 
@@ -57,7 +58,15 @@ int AllocateScreen();
 void DisplayChar(BYTE c);
 void PutChar(BYTE b);
 void WriteText(const char* text);
+// The row mover of the line feed, the indexes and the wrap: scrolls the region
+// when the request lies beyond it.
 void MoveToRow(int t);
+// Cursor positioning: row `r` clamped to 0..23, whatever the region; never scrolls.
+void SetRow(int r);
+// A cursor move up or down (CUU, CUD) to row `t`: it stops at the region's
+// first or last row when it starts inside the region on that side, at the
+// screen's edge otherwise; never scrolls.
+void MoveWithinMargins(int t);
 void ScrollUp();
 void ScrollDown();
 void SetColumn(int x);
