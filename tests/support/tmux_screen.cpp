@@ -53,8 +53,10 @@ std::optional<PeerScreen> TmuxScreens::Render(const std::string& bytes) {
     const std::string session = "peer" + std::to_string(++sessions_);
     const std::string stream = folder_ + "/" + session;
     std::ofstream(stream, std::ios::binary) << bytes << "\x1b]2;" << Sentinel << "\a";
-    // The pane's program prints the stream and then waits, so the pane stays.
-    if (!Tmux({"new-session", "-d", "-x", "80", "-y", "24", "-s", session, "cat " + stream + "; exec sleep 120"}))
+    // The pane's program prints the stream and then waits, so the pane stays;
+    // without echo, tmux's answers to the stream's queries stay off the screen.
+    if (!Tmux({"new-session", "-d", "-x", "80", "-y", "24", "-s", session,
+               "stty -echo; cat " + stream + "; exec sleep 120"}))
         return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ShowLimitMs);
     bool shown = false;
