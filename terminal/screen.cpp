@@ -138,8 +138,8 @@ void SetRow(int r) {
     PlaceCaret();
 }
 
-// The region's rows are margins only for a cursor that starts inside them; the
-// two limits never cross, because a row inside both lies inside the region.
+// The limits never cross: both are the region's own only for a cursor at or
+// below its first row and at or above its last, so only when top <= bottom.
 void MoveWithinMargins(int t) {
     const int top = terminal.regionTop - 1, bottom = terminal.regionBottom - 1;
     const int upper = terminal.row >= top ? top : 0;

@@ -58,14 +58,15 @@ int AllocateScreen();
 void DisplayChar(BYTE c);
 void PutChar(BYTE b);
 void WriteText(const char* text);
-// The row mover of the line feed, the indexes and the wrap: scrolls the region
-// when the request lies beyond it.
+// The row move of the line feed, the indexes, the wrap and SetScrollRegion:
+// scrolls the region when the request lies beyond it.
 void MoveToRow(int t);
 // Cursor positioning: row `r` clamped to 0..23, whatever the region; never scrolls.
 void SetRow(int r);
-// A cursor move up or down (CUU, CUD) to row `t`: it stops at the region's
-// first or last row when it starts inside the region on that side, at the
-// screen's edge otherwise; never scrolls.
+// A cursor move up or down (CUU, CUD) to row `t`, never scrolling: up stops at
+// the region's first row when the cursor starts at or below it, else at row 0;
+// down stops at the region's last row when the cursor starts at or above it,
+// else at row 23.
 void MoveWithinMargins(int t);
 void ScrollUp();
 void ScrollDown();
