@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "terminal/screen.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/process.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/program_state.h"
 #include "tests/support/pty_recording.h"
 #include "tests/support/tmux_screen.h"
-#include "terminal/screen.h"
 
 namespace {
 
@@ -97,11 +97,6 @@ std::vector<PeerScreen> ReplayToOrvandale(const PtyRecording& recording, const s
     return screens;
 }
 
-struct PeerCase {
-    const char* label;
-    PtyRun run;
-};
-
 class PeerComparison : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -178,7 +173,8 @@ TEST_F(PeerComparison, ViRedrawsLinesThatEndInColumn79) {
 
 TEST_F(PeerComparison, LessPagesLinesOfExactlyEightyCharacters) {
     std::string text;
-    for (int i = 1; i <= 100; ++i) text += (std::to_string(1000 + i).substr(1) + " " + Repeat("abcdefghij", 8)).substr(0, 80) + "\n";
+    for (int i = 1; i <= 100; ++i)
+        text += (std::to_string(1000 + i).substr(1) + " " + Repeat("abcdefghij", 8)).substr(0, 80) + "\n";
     const std::string file = File("lines.txt", text);
     Compare({{"less", file}, Environment(), {" ", " ", "b", "j", "j", "G", "q"}});
 }
