@@ -16,6 +16,7 @@
 
 #include "tests/gui/desktop.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/process.h"
 #include "tests/support/program_state.h"
 
 namespace {
@@ -74,7 +75,7 @@ protected:
         environment.Set("DESKTOP_SESSION", std::nullopt);
         environment.Set("BROWSER", std::nullopt);
         for (const char* tool : {"xdg-open", "xdg-mime", "update-desktop-database"})
-            if (!gui::OnPath(tool)) GTEST_SKIP() << "not installed: " << tool;
+            if (!OnPath(tool)) GTEST_SKIP() << "not installed: " << tool;
         const std::string missing = gui::Desktop::MissingTools();
         if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
         std::string why;
@@ -97,10 +98,10 @@ protected:
 };
 
 TEST_F(TelnetLink, XdgOpenStartsTheInstalledProgramConnectedToTheLinksHost) {
-    const gui::ToolResult install = gui::RunTool({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, StartTimeout);
+    const ToolResult install = RunTool({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, StartTimeout);
     ASSERT_EQ(install.exitCode, 0) << install.out;
-    ASSERT_EQ(gui::RunTool({"update-desktop-database", prefix + "/share/applications"}).exitCode, 0);
-    EXPECT_EQ(gui::RunTool({"xdg-mime", "query", "default", "x-scheme-handler/telnet"}).out, "orvandale.desktop\n");
+    ASSERT_EQ(RunTool({"update-desktop-database", prefix + "/share/applications"}).exitCode, 0);
+    EXPECT_EQ(RunTool({"xdg-mime", "query", "default", "x-scheme-handler/telnet"}).out, "orvandale.desktop\n");
 
     gui::Signal connected;
     host.Run([&](ServerSession& s) {
