@@ -149,6 +149,11 @@ bool core::RunModalLoop(const bool& done) {
 
 void core::WakeModalLoop() { PostMessage(nullptr, WM_NULL, 0, 0); }
 
+void core::WaitForMessage() {
+    MSG msg;
+    if (!TakeNext(&msg, nullptr, 0, 0, false)) Wait(true);
+}
+
 // ---- Posting, sending, the loop ----
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
