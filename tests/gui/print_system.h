@@ -26,7 +26,7 @@ public:
     void Stop();
 
     // A queue that writes the PDF of each job to `file`, with lpadmin's `options`
-    // (for example "-u", "allow:nobody" for a queue that refuses the user's jobs).
+    // (for example "-u", "allow:someone-else" for a queue that refuses the user's jobs).
     bool AddPdfQueue(const std::string& name, const std::string& file, const std::vector<std::string>& options,
                      std::string* why);
     bool SetDefault(const std::string& name);

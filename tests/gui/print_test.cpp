@@ -149,8 +149,9 @@ protected:
         std::string why;
         ASSERT_TRUE(cups.Start(&why)) << why;
         ASSERT_TRUE(cups.AddPdfQueue("OrvandPDF", cups.OutputFolder() + "/printed.pdf", {}, &why)) << why;
-        // Refuses the jobs of every user but "nobody": CUPS answers "Not allowed to print."
-        ASSERT_TRUE(cups.AddPdfQueue("Refusing", cups.OutputFolder() + "/refused.pdf", {"-u", "allow:nobody"}, &why))
+        // Takes jobs only from a user that does not exist: CUPS refuses ours with "Not allowed to print."
+        ASSERT_TRUE(cups.AddPdfQueue("Refusing", cups.OutputFolder() + "/refused.pdf",
+                                     {"-u", "allow:orvandale-nobody"}, &why))
             << why;
     }
     void TearDown() override {
