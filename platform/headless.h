@@ -114,12 +114,12 @@ const std::vector<HelpRequest>& HelpRequests();
 std::string ClipboardText();
 bool ClipboardHasText();
 void SetClipboardText(const std::string& text);  // as another program would
-// The primary selection, held in memory.
+// A text held in memory, as the clipboard and the primary selection are.
 struct HeldText {
     bool hasText = false;
     std::string text;
 };
-HeldText PrimarySelection();
+HeldText PrimarySelection();                        // what a drag in the window offered, or another program
 void SetPrimarySelection(const std::string& text);  // another program selected text
 COLORREF ReadPixel(HWND hwnd, int x, int y);     // a pixel of the window's client area
 }  // namespace headless

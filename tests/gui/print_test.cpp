@@ -23,29 +23,6 @@ constexpr int PrintTryTimeout = 2000;  // ms a Return has to close the dialog
 const std::string IacWillTerminalType = "\xff\xfb\x18";
 const std::string IacDoTerminalType = "\xff\xfd\x18";
 
-// Presses Print in GTK's Print dialog, after choosing `printer` by typing its
-// name into the printer list (empty: the printer the dialog selected itself).
-// The Print button stays insensitive until the printer's details have arrived,
-// so Return is pressed again while the dialog stays open.
-::testing::AssertionResult PressPrint(const std::string& printer = "") {
-    const std::string dialog = WaitForWindow("Print", StartTimeout);
-    if (dialog.empty()) {
-        if (const auto shot = Screenshot()) SaveImage(*shot, std::string(GUI_ARTIFACTS) + "/no-print-dialog");
-        return ::testing::AssertionFailure() << "no Print dialog";
-    }
-    if (!Activate(dialog)) return ::testing::AssertionFailure() << "the Print dialog did not take the focus";
-    if (!printer.empty()) {
-        // Tab leaves the notebook's tabs for the printer list, whose search finds the name.
-        if (!Xdotool({"key", "Tab"}) || !Xdotool({"type", printer}))
-            return ::testing::AssertionFailure() << "cannot type";
-    }
-    for (int i = 0; i < PrintTries; ++i) {
-        if (!Xdotool({"key", "Return"})) return ::testing::AssertionFailure() << "cannot press Return";
-        if (WaitFor([&] { return FindWindows("Print").empty(); }, PrintTryTimeout)) return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "the Print dialog did not print";
-}
-
 // The program's message boxes with this caption: dialog windows (the printer
 // list's search popup has no title either).
 std::vector<std::string> Boxes(const std::string& caption) {
@@ -56,22 +33,42 @@ std::vector<std::string> Boxes(const std::string& caption) {
     return boxes;
 }
 
-// Waits for a message box with this caption and answers it with Return; false when none came.
-bool AnswerBox(const std::string& caption, int timeoutMs) {
-    std::vector<std::string> boxes;
-    if (!WaitFor([&] { return !(boxes = Boxes(caption)).empty(); }, timeoutMs)) return false;
-    if (const auto shot = Screenshot()) {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        SaveImage(*shot, std::string(GUI_ARTIFACTS) + "/" + test->name() + "-box-" + (caption.empty() ? "untitled" : caption));
-    }
-    return Activate(boxes.front()) && Xdotool({"key", "Return"}) &&
-           WaitFor([&] { return Boxes(caption).empty(); }, StepTimeout);
-}
-
 std::string PdfText(const std::string& file) { return RunTool({"pdftotext", "-layout", file, "-"}).out; }
 
 class Printing : public Gui {
 protected:
+    // Presses Print in GTK's Print dialog, after choosing `printer` by typing its
+    // name into the printer list (empty: the printer the dialog selected itself).
+    // The Print button stays insensitive until the printer's details have arrived,
+    // so Return is pressed again while the dialog stays open.
+    static ::testing::AssertionResult PressPrint(const std::string& printer = "") {
+        const std::string dialog = WaitForWindow("Print", StartTimeout);
+        if (dialog.empty()) {
+            if (const auto shot = Screenshot()) SaveArtifact(*shot, "no-print-dialog");
+            return ::testing::AssertionFailure() << "no Print dialog";
+        }
+        if (!Activate(dialog)) return ::testing::AssertionFailure() << "the Print dialog did not take the focus";
+        if (!printer.empty()) {
+            // Tab leaves the notebook's tabs for the printer list, whose search finds the name.
+            if (!Xdotool({"key", "Tab"}) || !Xdotool({"type", printer}))
+                return ::testing::AssertionFailure() << "cannot type";
+        }
+        for (int i = 0; i < PrintTries; ++i) {
+            if (!Xdotool({"key", "Return"})) return ::testing::AssertionFailure() << "cannot press Return";
+            if (WaitFor([&] { return FindWindows("Print").empty(); }, PrintTryTimeout)) return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the Print dialog did not print";
+    }
+
+    // Waits for a message box with this caption and answers it with Return; false when none came.
+    static bool AnswerBox(const std::string& caption, int timeoutMs) {
+        std::vector<std::string> boxes;
+        if (!WaitFor([&] { return !(boxes = Boxes(caption)).empty(); }, timeoutMs)) return false;
+        if (const auto shot = Screenshot()) SaveArtifact(*shot, "box-" + (caption.empty() ? "untitled" : caption));
+        return Activate(boxes.front()) && Xdotool({"key", "Return"}) &&
+               WaitFor([&] { return Boxes(caption).empty(); }, StepTimeout);
+    }
+
     // The program on a host that shows `screen`, then, once the user types "c",
     // sends `captured` (lines that scroll off the bottom row) and asks for the
     // terminal type, so that the answer shows every line has been handled. With
