@@ -149,6 +149,11 @@ bool core::RunModalLoop(const bool& done) {
 
 void core::WakeModalLoop() { PostMessage(nullptr, WM_NULL, 0, 0); }
 
+void core::WaitForMessage() {
+    MSG msg;
+    if (!TakeNext(&msg, nullptr, 0, 0, false)) Wait(true);
+}
+
 // ---- Posting, sending, the loop ----
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -307,7 +312,7 @@ void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers)
     windowManager.cursor = point;
     HWND target = hwnd;
     if (HWND capture = Live(windowManager.capture)) target = capture;
-    const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+    const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
     if (press && TopLevelOf(target) != windowManager.active) UserActivate(target);
     if (!AcceptsInput(target)) return;
     switch (message) {
@@ -315,6 +320,8 @@ void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers)
         case WM_LBUTTONUP: queue.mouseButtons &= ~unsigned(MK_LBUTTON); break;
         case WM_RBUTTONDOWN: queue.mouseButtons |= MK_RBUTTON; break;
         case WM_RBUTTONUP: queue.mouseButtons &= ~unsigned(MK_RBUTTON); break;
+        case WM_MBUTTONDOWN: queue.mouseButtons |= MK_MBUTTON; break;
+        case WM_MBUTTONUP: queue.mouseButtons &= ~unsigned(MK_MBUTTON); break;
         default: break;
     }
     WPARAM keys = queue.mouseButtons;

@@ -169,6 +169,8 @@ bool RunModalLoop(const bool& done);
 // button, a menu choice): posts WM_NULL so a GetMessage waiting in that loop
 // returns and the loop looks at `done` again.
 void WakeModalLoop();
+// Blocks until a message is waiting or one iteration of the main context has run.
+void WaitForMessage();
 bool PollQuit(int* exitCode);  // is a WM_QUIT pending (not taken)?
 
 // Timers, paint, caret, menus, dialogs, clipboard

@@ -294,22 +294,37 @@ void backend::ControlChanged(HWND control) { gtkbackend::MirrorControl(control);
 
 void backend::ModalLoopIdle(HWND) {}
 
-// ---- Clipboard: the desktop's, as text; the program's bytes are Latin-1 ----
+// ---- Clipboard and primary selection: the desktop's, as text; the program's bytes are Latin-1 ----
 
-void backend::SetClipboardText(const char* text, size_t length) {
+namespace {
+
+GtkClipboard* SetSelectionText(GdkAtom selection, const char* text, size_t length) {
     const std::string utf8 = gtkbackend::ToUtf8(std::string(text ? text : "", text ? length : 0));
-    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    GtkClipboard* clipboard = gtk_clipboard_get(selection);
     gtk_clipboard_set_text(clipboard, utf8.data(), gint(utf8.size()));
-    if (!utf8.empty()) gtk_clipboard_store(clipboard);  // a clipboard manager keeps it after the program ends
+    return clipboard;
 }
 
-bool backend::GetClipboardText(std::string* text) {
-    gchar* utf8 = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+bool GetSelectionText(GdkAtom selection, std::string* text) {
+    gchar* utf8 = gtk_clipboard_wait_for_text(gtk_clipboard_get(selection));
     if (!utf8) return false;
     if (text) *text = gtkbackend::ToLatin1(utf8);
     g_free(utf8);
     return true;
 }
+
+}  // namespace
+
+void backend::SetClipboardText(const char* text, size_t length) {
+    GtkClipboard* clipboard = SetSelectionText(GDK_SELECTION_CLIPBOARD, text, length);
+    if (text && length) gtk_clipboard_store(clipboard);  // a clipboard manager keeps it after the program ends
+}
+
+bool backend::GetClipboardText(std::string* text) { return GetSelectionText(GDK_SELECTION_CLIPBOARD, text); }
+
+void backend::SetPrimaryText(const char* text, size_t length) { SetSelectionText(GDK_SELECTION_PRIMARY, text, length); }
+
+bool backend::GetPrimaryText(std::string* text) { return GetSelectionText(GDK_SELECTION_PRIMARY, text); }
 
 // ---- Sounds and the pointer ----
 

@@ -122,6 +122,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 UINT ButtonMessage(guint button, bool press) {
     if (button == 1) return press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    if (button == 2) return press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
     if (button == 3) return press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     return 0;
 }

@@ -24,8 +24,8 @@ struct HeadlessState {
     std::vector<headless::MenuBarOpen> menuBarOpens;
     int beeps = 0;
     std::vector<headless::HelpRequest> helpRequests;
-    bool clipboardHasText = false;
-    std::string clipboardText;
+    headless::HeldText clipboard;
+    headless::HeldText primary;  // the primary selection
 };
 HeadlessState state;
 
@@ -104,16 +104,25 @@ void backend::CancelPopupMenu(PopupMenuRequest*) {}
 
 void backend::OpenMenuBar(HWND hwnd, BYTE mnemonic) { state.menuBarOpens.push_back({hwnd, mnemonic}); }
 
-void backend::SetClipboardText(const char* text, size_t length) {
-    state.clipboardText.assign(text ? text : "", text ? length : 0);
-    state.clipboardHasText = true;
+namespace {
+
+void Hold(headless::HeldText& held, const char* text, size_t length) {
+    held.text.assign(text ? text : "", text ? length : 0);
+    held.hasText = true;
 }
 
-bool backend::GetClipboardText(std::string* text) {
-    if (!state.clipboardHasText) return false;
-    *text = state.clipboardText;
+bool Give(const headless::HeldText& held, std::string* text) {
+    if (!held.hasText) return false;
+    *text = held.text;
     return true;
 }
+
+}  // namespace
+
+void backend::SetClipboardText(const char* text, size_t length) { Hold(state.clipboard, text, length); }
+bool backend::GetClipboardText(std::string* text) { return Give(state.clipboard, text); }
+void backend::SetPrimaryText(const char* text, size_t length) { Hold(state.primary, text, length); }
+bool backend::GetPrimaryText(std::string* text) { return Give(state.primary, text); }
 
 void backend::Beep(UINT) { ++state.beeps; }
 
@@ -277,13 +286,11 @@ CaretState Caret() {
 
 int BeepCount() { return state.beeps; }
 const std::vector<HelpRequest>& HelpRequests() { return state.helpRequests; }
-std::string ClipboardText() { return state.clipboardText; }
-bool ClipboardHasText() { return state.clipboardHasText; }
-
-void SetClipboardText(const std::string& text) {
-    state.clipboardText = text;
-    state.clipboardHasText = true;
-}
+std::string ClipboardText() { return state.clipboard.text; }
+bool ClipboardHasText() { return state.clipboard.hasText; }
+void SetClipboardText(const std::string& text) { state.clipboard = {true, text}; }
+HeldText PrimarySelection() { return state.primary; }
+void SetPrimarySelection(const std::string& text) { state.primary = {true, text}; }
 
 COLORREF ReadPixel(HWND hwnd, int x, int y) {
     const WindowObject* w = core::Live(hwnd);
