@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/flood_lines.h"
 #include "tools/loopback_listener.h"
 
 namespace {
@@ -32,54 +33,6 @@ namespace {
 constexpr char Negotiation[] = "\xff\xfb\x01\xff\xfb\x03";  // IAC WILL ECHO, IAC WILL SGA
 constexpr char Identify[] = "\x1b" "Z";
 constexpr size_t BlockBytes = 65536;  // lines gathered before a send
-
-// `n` as seven digits, padded with dots to `width` characters.
-std::string Counter(long n, size_t width) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%07ld", n % 10000000);
-    std::string text = digits;
-    text.resize(width, '.');
-    return text;
-}
-
-// 79 printable characters.
-std::string PlainLine(long n) {
-    return "line " + Counter(n, 12) + " the quick brown fox jumps over the lazy dog 0123456789 ABCDEF\r\n";
-}
-
-// One bold and one reverse word, then 50 characters.
-std::string LightLine(long n) {
-    return "\x1b[1m BOLD \x1b[0m plain \x1b[7m REV \x1b[m" + Counter(n, 10) + " the quick brown fox jumps over the lazy\r\n";
-}
-
-// 79 characters: two bold runs of 15 cells and one reverse run of 15 cells.
-std::string HeavyLine(long n) {
-    return Counter(n, 9) + "\x1b[1mBOLD RUN NUMBER\x1b[0m plain. \x1b[7mREVERSE RUN ONE\x1b[0m plain. "
-                           "\x1b[1mSECOND BOLD RUN\x1b[0m the end.\r\n";
-}
-
-// Bold and reverse fields and a counter in the top row through a saved cursor.
-std::string AttributeLine(long n) {
-    char text[192];
-    std::snprintf(text, sizeof text,
-                  "\x1b[1mline %07ld\x1b[0m: normal text \x1b[7m reverse field \x1b[0m more \x1b[1mbold\x1b[0m "
-                  "text\x1b" "7\x1b[1;70H\x1b[7m%07ld\x1b[0m\x1b" "8\r\n",
-                  n, n);
-    return text;
-}
-
-struct Kind {
-    const char* name;
-    const char* prefix;  // sent once before the lines
-    std::string (*line)(long n);
-};
-constexpr Kind kinds[] = {
-    {"plain", "", PlainLine},
-    {"light", "", LightLine},
-    {"heavy", "", HeavyLine},
-    {"attributes", "", AttributeLine},
-    {"region", "\x1b[5;20r", PlainLine},
-};
 
 double Monotonic() {
     timespec now{};
@@ -101,19 +54,13 @@ bool AwaitIdentifyReply(int fd) {
     }
 }
 
-const Kind* FindKind(const char* name) {
-    for (const Kind& k : kinds)
-        if (!std::strcmp(k.name, name)) return &k;
-    return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     int port = 0;
     long lines = 100000;
     bool identify = false;
-    const Kind* kind = &kinds[0];
+    const FloodKind* kind = &floodKinds[0];
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
             port = std::atoi(argv[++i]);
@@ -122,7 +69,7 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--identify")) {
             identify = true;
         } else if (!std::strcmp(argv[i], "--kind") && i + 1 < argc) {
-            kind = FindKind(argv[++i]);
+            kind = FindFloodKind(argv[++i]);
             if (!kind) {
                 std::fprintf(stderr, "flood_host: unknown kind %s\n", argv[i]);
                 return 2;
