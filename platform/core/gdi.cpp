@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/core/dc_internal.h"
 #include "platform/core/printer_internal.h"
@@ -44,7 +45,16 @@ StockObjects& Stock() {
 }
 
 std::unordered_set<GdiObject*> liveObjects;  // objects made by CreateFont.. and CreateSolidBrush
-std::unordered_set<DcObject*> liveDCs;
+
+// Device contexts are pooled: a deleted one waits for the next BeginPaint or
+// GetDC, so painting allocates nothing, and while one context draws, checking
+// its handle costs a compare.
+struct DcPool {
+    std::unordered_set<DcObject*> made;  // every context ever made, live or waiting
+    std::vector<DcObject*> waiting;
+    DcObject* lastLive = nullptr;        // the context IsLive found last
+};
+DcPool dcPool;
 
 bool IsStock(const GdiObject* object) {
     const StockObjects& stock = Stock();
@@ -53,7 +63,12 @@ bool IsStock(const GdiObject* object) {
 }
 
 bool IsLive(GdiObject* object) { return object && (IsStock(object) || liveObjects.count(object)); }
-bool IsLive(DcObject* dc) { return dc && liveDCs.count(dc); }
+bool IsLive(DcObject* dc) {
+    if (dc && dc == dcPool.lastLive) return true;
+    if (!dc || !dcPool.made.contains(dc) || !dc->live) return false;
+    dcPool.lastLive = dc;
+    return true;
+}
 
 void Free(GdiObject* object) {
     liveObjects.erase(object);
@@ -66,13 +81,21 @@ void Deselect(GdiObject* object) {
 }
 
 HDC NewDC(DcTarget target, Surface* surface, HWND window) {
-    auto* dc = new DcObject;
+    DcObject* dc = nullptr;
+    if (dcPool.waiting.empty()) {
+        dc = new DcObject;
+        dcPool.made.insert(dc);
+    } else {
+        dc = dcPool.waiting.back();
+        dcPool.waiting.pop_back();
+        *dc = {};
+    }
+    dc->live = true;
     dc->target = target;
     dc->surface = surface;
     dc->window = window;
     dc->font = &Stock().defaultFont;
     dc->brush = &Stock().brushes[WHITE_BRUSH];
-    liveDCs.insert(dc);
     return dc;
 }
 
@@ -116,8 +139,9 @@ BOOL DeleteDC(HDC dc) {
     Deselect(dc->font);
     Deselect(dc->brush);
     if (dc->printer) DestroyPrinterContext(dc->printer);
-    liveDCs.erase(dc);
-    delete dc;
+    dc->live = false;
+    if (dcPool.lastLive == dc) dcPool.lastLive = nullptr;
+    dcPool.waiting.push_back(dc);
     return TRUE;
 }
 

@@ -2,8 +2,10 @@
 // produced only when the surface is presented or read back. An opaque fill or
 // text run drops every earlier pending operation that lies wholly inside it,
 // so a window that repaints itself thousands of times between two frames
-// keeps a list about one paint long. Recording allocates nothing per call
-// (the lists keep their capacity) and never rasterises.
+// keeps a list about one paint long. One-cell text runs that continue the last
+// operation, and inversions that continue it along a row, join it, so a paint
+// drawn cell by cell records a few operations per row. Recording allocates
+// nothing per call (the lists keep their capacity) and never rasterises.
 #include <cairo.h>
 
 #include <algorithm>
@@ -29,10 +31,12 @@ enum class OpKind : uint8_t { Dropped, Fill, Invert, Text };
 struct PendingOp {
     OpKind kind = OpKind::Dropped;
     bool opaque = false;       // text: fills its rectangle with `background` first
+    bool cells = false;        // text: one-cell runs joined; each glyph's ink stays in its own cell
     RECT bounds;               // clipped to the surface; every pixel the operation touches lies inside
     COLORREF colour = 0;       // fill colour, text colour
     COLORREF background = 0;   // text background
     int x = 0, y = 0;          // text origin: the top-left corner of its first cell
+    int penEnd = 0;            // text: where the next character would start
     uint32_t textOffset = 0;   // into Surface::text
     uint32_t textCount = 0;
     const FontFace* font = nullptr;
@@ -161,26 +165,40 @@ void InvertPixels(Surface* s, const RECT& r) {
                                        (r.bottom - r.top) * scale);
 }
 
+void ShowGlyphsClipped(cairo_t* cr, const RECT& clip, std::span<const cairo_glyph_t> glyphs) {
+    if (glyphs.empty()) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    cairo_clip(cr);
+    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    cairo_restore(cr);
+}
+
+// A run of joined cells looks as its cells drawn one by one: a glyph whose ink
+// would cross into a neighbour is drawn alone, clipped to its own cell; the
+// others cannot touch each other's pixels and go in one call.
 void DrawText(Surface* s, cairo_t* cr, const PendingOp& op) {
     if (op.opaque) FillPixels(cr, op.bounds, op.background);
     const FontFace* font = op.font;
+    cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
+    SetSource(cr, op.colour);
     s->glyphs.clear();
     int pen = op.x;
     const double baseline = op.y + font->ascent;
     for (uint32_t i = 0; i < op.textCount; ++i) {
-        const FontGlyph& glyph = font->glyphs[s->text[op.textOffset + i]];
-        if (glyph.drawn) s->glyphs.push_back({glyph.index, double(pen), baseline});
+        const unsigned char byte = s->text[op.textOffset + i];
+        const FontGlyph& glyph = font->glyphs[byte];
+        const cairo_glyph_t drawn{glyph.index, double(pen), baseline};
+        if (glyph.drawn && op.cells && GlyphLeavesCell(font, s->imageScale, byte)) {
+            const RECT cell{std::max(pen, op.bounds.left), op.bounds.top, std::min(pen + glyph.advance, op.bounds.right),
+                            op.bounds.bottom};
+            if (cell.left < cell.right) ShowGlyphsClipped(cr, cell, {&drawn, 1});
+        } else if (glyph.drawn) {
+            s->glyphs.push_back(drawn);
+        }
         pen += glyph.advance;
     }
-    if (s->glyphs.empty()) return;
-    cairo_save(cr);
-    cairo_rectangle(cr, op.bounds.left, op.bounds.top, op.bounds.right - op.bounds.left,
-                    op.bounds.bottom - op.bounds.top);
-    cairo_clip(cr);
-    cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
-    SetSource(cr, op.colour);
-    cairo_show_glyphs(cr, s->glyphs.data(), int(s->glyphs.size()));
-    cairo_restore(cr);
+    ShowGlyphsClipped(cr, op.bounds, s->glyphs);
 }
 
 void Apply(Surface* s, cairo_t* cr, const PendingOp& op) {
@@ -298,6 +316,71 @@ size_t PendingSurfaceOperations(const Surface* s) { return s ? s->ops.size() - s
 
 // ---- Recording ----
 
+namespace {
+
+// A one-cell text run that continues the last operation (one-cell runs of the
+// same font, colours and background mode on the same row, ending where this
+// one starts, not cut at the surface's edge) joins it.
+bool JoinCell(Surface* s, int x, int y, unsigned char byte, const FontFace* font, COLORREF colour,
+              COLORREF background, bool opaque) {
+    if (s->ops.empty()) return false;
+    PendingOp& last = s->ops.back();
+    if (last.kind != OpKind::Text || !last.cells || last.penEnd != x || last.bounds.right != x || last.y != y ||
+        last.font != font || last.colour != colour || last.opaque != opaque ||
+        (opaque && last.background != background) || last.textOffset + last.textCount != s->text.size())
+        return false;
+    const int end = x + font->glyphs[byte].advance;
+    if (x >= s->width || end <= x) return false;
+    ++s->generation;
+    s->text.push_back(byte);
+    ++last.textCount;
+    last.penEnd = end;
+    last.bounds.right = std::min(end, s->width);
+    return true;
+}
+
+// An inversion of the same rows that starts where the last inversion ends
+// joins it: complementing two rectangles side by side is complementing their union.
+bool JoinInversion(Surface* s, const RECT& r) {
+    if (s->ops.empty()) return false;
+    PendingOp& last = s->ops.back();
+    if (last.kind != OpKind::Invert || last.bounds.right != r.left || last.bounds.top != r.top ||
+        last.bounds.bottom != r.bottom)
+        return false;
+    ++s->generation;
+    last.bounds.right = r.right;
+    return true;
+}
+
+// The characters of a run whose cells meet columns 0 to width - 1, and where
+// the first of them starts and the last ends.
+struct VisibleRun {
+    size_t first = 0, last = 0;
+    int64_t pen = 0, end = 0;
+};
+
+VisibleRun Visible(std::span<const unsigned char> text, int x, const FontFace* font, int width) {
+    VisibleRun run{0, 0, x, x};
+    if (font->monospace) {  // every advance is the cell width: no walk over the characters
+        const int64_t cw = font->cellWidth, size = int64_t(text.size());
+        const int64_t first = x < 0 ? std::min(size, -int64_t(x) / cw) : 0;
+        run.pen = x + first * cw;
+        const int64_t count = run.pen < width ? std::min(size - first, (width - run.pen + cw - 1) / cw) : 0;
+        run.first = size_t(first);
+        run.last = size_t(first + count);
+        run.end = run.pen + count * cw;
+        return run;
+    }
+    while (run.first < text.size() && run.pen + font->glyphs[text[run.first]].advance <= 0)
+        run.pen += font->glyphs[text[run.first++]].advance;
+    run.last = run.first;
+    run.end = run.pen;
+    while (run.last < text.size() && run.end < width) run.end += font->glyphs[text[run.last++]].advance;
+    return run;
+}
+
+}  // namespace
+
 void RecordFill(Surface* s, const RECT& rect, COLORREF colour) {
     PendingOp op;
     op.kind = OpKind::Fill;
@@ -310,34 +393,33 @@ void RecordInvert(Surface* s, const RECT& rect) {
     PendingOp op;
     op.kind = OpKind::Invert;
     op.bounds = rect;
-    if (s && Clip(op.bounds, s)) Append(s, op, false);
+    if (s && Clip(op.bounds, s) && !JoinInversion(s, op.bounds)) Append(s, op, false);
 }
 
 void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
                 COLORREF colour, COLORREF background, bool opaque) {
     if (!s || text.empty()) return;
+    colour &= 0xFFFFFF;
+    background &= 0xFFFFFF;
+    if (text.size() == 1 && JoinCell(s, x, y, text[0], font, colour, background, opaque)) return;
     // Only the characters whose cells meet the surface are kept; the run's
     // rectangle clipped to the surface stays the same.
-    int64_t pen = x;
-    size_t first = 0;
-    while (first < text.size() && pen + font->glyphs[text[first]].advance <= 0)
-        pen += font->glyphs[text[first++]].advance;
-    size_t last = first;
-    int64_t end = pen;
-    while (last < text.size() && end < s->width) end += font->glyphs[text[last++]].advance;
-    if (first == last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
+    const VisibleRun run = Visible(text, x, font, s->width);
+    if (run.first == run.last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
     PendingOp op;
     op.kind = OpKind::Text;
     op.opaque = opaque;
-    op.bounds = {int(pen), y, int(std::min<int64_t>(end, s->width)), y + font->cellHeight};
-    op.colour = colour & 0xFFFFFF;
-    op.background = background & 0xFFFFFF;
-    op.x = int(pen);
+    op.cells = text.size() == 1;
+    op.bounds = {int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
+    op.colour = colour;
+    op.background = background;
+    op.x = int(run.pen);
     op.y = y;
+    op.penEnd = int(std::min<int64_t>(run.end, INT32_MAX));
     op.font = font;
     if (!Clip(op.bounds, s)) return;
     op.textOffset = uint32_t(s->text.size());
-    op.textCount = uint32_t(last - first);
-    s->text.insert(s->text.end(), text.begin() + ptrdiff_t(first), text.begin() + ptrdiff_t(last));
+    op.textCount = uint32_t(run.last - run.first);
+    s->text.insert(s->text.end(), text.begin() + ptrdiff_t(run.first), text.begin() + ptrdiff_t(run.last));
     Append(s, op, opaque);
 }

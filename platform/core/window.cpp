@@ -196,8 +196,12 @@ int core::Metric(int index) {
 }
 
 WindowObject* core::Live(HWND hwnd) {
-    if (!hwnd || !windowManager.known.contains(hwnd) || hwnd->destroyed) return nullptr;
-    return hwnd;
+    if (!hwnd) return nullptr;
+    if (hwnd != windowManager.lastKnown) {
+        if (!windowManager.known.contains(hwnd)) return nullptr;
+        windowManager.lastKnown = hwnd;
+    }
+    return hwnd->destroyed ? nullptr : hwnd;
 }
 
 bool core::IsChildWindow(const WindowObject* w) { return w && (w->style & WS_CHILD) && w->parent; }

@@ -94,6 +94,9 @@ struct WindowObject {
 struct WindowManager {
     std::vector<std::unique_ptr<WindowObject>> windows;  // never freed during a run
     std::unordered_set<const WindowObject*> known;
+    // The handle that Live found last. Windows are never freed during a run, so
+    // checking it again costs a compare instead of a look-up.
+    const WindowObject* lastKnown = nullptr;
     std::vector<std::unique_ptr<WindowClassRecord>> classes;  // registered by the program
     std::vector<std::unique_ptr<WindowClassRecord>> retiredClasses;  // unregistered, kept for their windows
     HWND active = nullptr;
