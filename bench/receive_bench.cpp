@@ -171,11 +171,17 @@ void ReceivePath(benchmark::State& state, const Workload& workload, Depth depth)
     }
 }
 
+// Attribute screens for one full paint: the attribute of column c.
+BYTE NoAttributes(int) { return AttrNormal; }
+BYTE MixedAttributes(int c) { return c % 10 == 0 ? AttrBold : c % 10 == 5 ? AttrReverse : AttrNormal; }
+BYTE BoldAttributes(int) { return AttrBold; }
+BYTE HeavyAttributes(int c) {  // as the heavy lines: bold 9 to 23 and 55 to 69, reverse 32 to 46
+    return (c >= 9 && c < 24) || (c >= 55 && c < 70) ? AttrBold : c >= 32 && c < 47 ? AttrReverse : AttrNormal;
+}
+
 // One full paint of the live screen, recorded and optionally rasterised: what
-// one scroll costs, and one presented frame after it. `attributeEvery` puts a
-// bold cell and a reverse cell in every so many columns (1: every cell bold,
-// 0: none).
-void FullPaint(benchmark::State& state, int attributeEvery, bool rasterise) {
+// one scroll costs, and one presented frame after it.
+void FullPaint(benchmark::State& state, BYTE (*attributeOf)(int column), bool rasterise) {
     if (!StartTerminal()) {
         state.SkipWithError("start-up failed");
         return;
@@ -185,8 +191,7 @@ void FullPaint(benchmark::State& state, int attributeEvery, bool rasterise) {
     for (int r = 0; r < ScreenRows; ++r)
         for (int c = 0; c < ScreenColumns; ++c) {
             RowChars(r)[c] = BYTE('!' + (r * ScreenColumns + c) % 94);
-            int phase = attributeEvery ? c % attributeEvery : -1;
-            RowAttrs(r)[c] = phase == 0 ? AttrBold : phase * 2 == attributeEvery ? AttrReverse : AttrNormal;
+            RowAttrs(r)[c] = attributeOf(c);
         }
     Surface* surface = TerminalSurface();
     for (auto _ : state) {
@@ -211,13 +216,13 @@ void RegisterBenchmarks() {
                 ->Unit(benchmark::kMillisecond);
     constexpr struct {
         const char* name;
-        int attributeEvery;
-    } screens[] = {{"plain", 0}, {"mixed", 10}, {"bold", 1}};
+        BYTE (*attributeOf)(int column);
+    } screens[] = {{"plain", NoAttributes}, {"mixed", MixedAttributes}, {"heavy", HeavyAttributes}, {"bold", BoldAttributes}};
     for (const auto& screen : screens)
         for (bool rasterise : {false, true})
             benchmark::RegisterBenchmark(
                 (std::string("FullPaint/") + screen.name + (rasterise ? "/rasterised" : "/recorded")).c_str(),
-                [every = screen.attributeEvery, rasterise](benchmark::State& s) { FullPaint(s, every, rasterise); })
+                [of = screen.attributeOf, rasterise](benchmark::State& s) { FullPaint(s, of, rasterise); })
                 ->Unit(benchmark::kMicrosecond);
 }
 

@@ -95,5 +95,9 @@ void RecordInvert(Surface* surface, const RECT& rect);
 // that rectangle with `background` first.
 void RecordText(Surface* surface, int x, int y, std::span<const unsigned char> text, const FontFace* font,
                 COLORREF colour, COLORREF background, bool opaque);
+// PolyTextOut's strings, each as RecordText records it; one-character strings
+// that continue each other join as they go.
+void RecordStrings(Surface* surface, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
+                   COLORREF background, bool opaque);
 // Live operations waiting to be rasterised (tests watch the list stay short).
 size_t PendingSurfaceOperations(const Surface* surface);

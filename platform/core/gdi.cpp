@@ -254,6 +254,19 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     return TRUE;
 }
 
+BOOL PolyTextOut(HDC dc, const POLYTEXT* strings, int count) {
+    if (!IsLive(dc) || count < 0 || (count > 0 && !strings)) return FALSE;
+    const std::span<const POLYTEXT> all(strings, size_t(count));
+    for (const POLYTEXT& s : all)
+        if (int(s.n) < 0 || (s.n > 0 && !s.lpstr)) return FALSE;
+    if (DrawsOnSurface(dc)) {
+        RecordStrings(dc->surface, all, SelectedFont(dc), dc->textColour, dc->bkColour, dc->bkMode == OPAQUE);
+        return TRUE;
+    }
+    for (const POLYTEXT& s : all) TextOut(dc, s.x, s.y, s.lpstr, int(s.n));
+    return TRUE;
+}
+
 SIZE GetTextExtent(HDC dc, const char* text, int count) {
     if (!IsLive(dc)) return {};
     const FontFace* font = SelectedFont(dc);

@@ -318,25 +318,39 @@ size_t PendingSurfaceOperations(const Surface* s) { return s ? s->ops.size() - s
 
 namespace {
 
-// A one-cell text run that continues the last operation (one-cell runs of the
-// same font, colours and background mode on the same row, ending where this
-// one starts, not cut at the surface's edge) joins it.
-bool JoinCell(Surface* s, int x, int y, unsigned char byte, const FontFace* font, COLORREF colour,
-              COLORREF background, bool opaque) {
-    if (s->ops.empty()) return false;
+// The last operation, when it is a run of joined cells in this font and these
+// colours, not cut at the surface's edge, whose text ends the text buffer: a
+// one-character string that starts where it ends, on its row, may join it.
+PendingOp* OpenCellRun(Surface* s, const FontFace* font, COLORREF colour, COLORREF background, bool opaque) {
+    if (s->ops.empty()) return nullptr;
     PendingOp& last = s->ops.back();
-    if (last.kind != OpKind::Text || !last.cells || last.penEnd != x || last.bounds.right != x || last.y != y ||
-        last.font != font || last.colour != colour || last.opaque != opaque ||
-        (opaque && last.background != background) || last.textOffset + last.textCount != s->text.size())
-        return false;
-    const int end = x + font->glyphs[byte].advance;
-    if (x >= s->width || end <= x) return false;
-    ++s->generation;
-    s->text.push_back(byte);
-    ++last.textCount;
-    last.penEnd = end;
-    last.bounds.right = std::min(end, s->width);
-    return true;
+    const bool open = last.kind == OpKind::Text && last.cells && last.font == font && last.colour == colour &&
+                      last.opaque == opaque && (!opaque || last.background == background) &&
+                      last.bounds.right == last.penEnd && last.textOffset + last.textCount == s->text.size();
+    return open ? &last : nullptr;
+}
+
+// Joins to `run` the leading strings that continue it; returns how many joined.
+size_t JoinCells(Surface* s, PendingOp& run, std::span<const POLYTEXT> strings) {
+    size_t joined = 0;
+    int pen = run.penEnd;
+    const int cellWidth = run.font->monospace ? run.font->cellWidth : 0;  // no look-up per cell
+    for (const POLYTEXT& t : strings) {
+        if (t.n != 1 || t.y != run.y || t.x != pen || pen >= s->width) break;
+        const auto byte = static_cast<unsigned char>(t.lpstr[0]);
+        const int advance = cellWidth ? cellWidth : run.font->glyphs[byte].advance;
+        if (advance <= 0) break;
+        s->text.push_back(byte);
+        pen += advance;
+        ++joined;
+    }
+    if (joined) {
+        ++s->generation;
+        run.textCount += uint32_t(joined);
+        run.penEnd = pen;
+        run.bounds.right = std::min(pen, s->width);
+    }
+    return joined;
 }
 
 // An inversion of the same rows that starts where the last inversion ends
@@ -365,7 +379,8 @@ VisibleRun Visible(std::span<const unsigned char> text, int x, const FontFace* f
         const int64_t cw = font->cellWidth, size = int64_t(text.size());
         const int64_t first = x < 0 ? std::min(size, -int64_t(x) / cw) : 0;
         run.pen = x + first * cw;
-        const int64_t count = run.pen < width ? std::min(size - first, (width - run.pen + cw - 1) / cw) : 0;
+        int64_t count = size - first;  // divides only for a run cut at the right edge
+        if (run.pen + count * cw > width) count = run.pen < width ? (width - run.pen + cw - 1) / cw : 0;
         run.first = size_t(first);
         run.last = size_t(first + count);
         run.end = run.pen + count * cw;
@@ -396,14 +411,13 @@ void RecordInvert(Surface* s, const RECT& rect) {
     if (s && Clip(op.bounds, s) && !JoinInversion(s, op.bounds)) Append(s, op, false);
 }
 
-void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
+namespace {
+
+// A text run as a new operation. Only the characters whose cells meet the
+// surface are kept; the run's rectangle clipped to the surface stays the same.
+void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
                 COLORREF colour, COLORREF background, bool opaque) {
-    if (!s || text.empty()) return;
-    colour &= 0xFFFFFF;
-    background &= 0xFFFFFF;
-    if (text.size() == 1 && JoinCell(s, x, y, text[0], font, colour, background, opaque)) return;
-    // Only the characters whose cells meet the surface are kept; the run's
-    // rectangle clipped to the surface stays the same.
+    if (text.empty()) return;
     const VisibleRun run = Visible(text, x, font, s->width);
     if (run.first == run.last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
     PendingOp op;
@@ -422,4 +436,29 @@ void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, c
     op.textCount = uint32_t(run.last - run.first);
     s->text.insert(s->text.end(), text.begin() + ptrdiff_t(run.first), text.begin() + ptrdiff_t(run.last));
     Append(s, op, opaque);
+}
+
+}  // namespace
+
+void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
+                   COLORREF background, bool opaque) {
+    if (!s) return;
+    colour &= 0xFFFFFF;
+    background &= 0xFFFFFF;
+    for (size_t i = 0; i < strings.size();) {
+        PendingOp* run = OpenCellRun(s, font, colour, background, opaque);
+        if (const size_t joined = run ? JoinCells(s, *run, strings.subspan(i)) : 0) {
+            i += joined;
+            continue;
+        }
+        const POLYTEXT& t = strings[i++];
+        AppendText(s, t.x, t.y, {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}, font, colour, background,
+                   opaque);
+    }
+}
+
+void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
+                COLORREF colour, COLORREF background, bool opaque) {
+    const POLYTEXT string{x, y, UINT(text.size()), reinterpret_cast<const char*>(text.data())};
+    RecordStrings(s, {&string, 1}, font, colour, background, opaque);
 }
