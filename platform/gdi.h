@@ -52,7 +52,7 @@ COLORREF SetBkColor(HDC dc, COLORREF colour);
 int SetBkMode(HDC dc, int mode);
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
 // Several strings in one call, each drawn exactly as TextOut draws it, in
-// order. uiFlags, rcl and pdx are not used.
+// order; a string without text draws nothing. uiFlags, rcl and pdx are not used.
 struct POLYTEXT {
     int x = 0, y = 0;
     UINT n = 0;

@@ -63,7 +63,13 @@ void BoldPass(HDC dc, RowSpan rows) {
         const char* chars = reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]);
         int count = 0;
         ForEachRunWith(display.viewTop + r, AttrBold, [&](int first, int end) {
-            for (int c = first; c < end; ++c) cells[size_t(count++)] = {c * cw, r * ch, 1, chars + c};
+            for (int c = first; c < end; ++c) {
+                POLYTEXT& cell = cells[size_t(count++)];
+                cell.x = c * cw;
+                cell.y = r * ch;
+                cell.n = 1;
+                cell.lpstr = chars + c;
+            }
         });
         if (count) PolyTextOut(dc, cells.data(), count);
     }

@@ -256,9 +256,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
 
 BOOL PolyTextOut(HDC dc, const POLYTEXT* strings, int count) {
     if (!IsLive(dc) || count < 0 || (count > 0 && !strings)) return FALSE;
-    const std::span<const POLYTEXT> all(strings, size_t(count));
-    for (const POLYTEXT& s : all)
-        if (int(s.n) < 0 || (s.n > 0 && !s.lpstr)) return FALSE;
+    const std::span<const POLYTEXT> all(strings, size_t(count));  // strings without text draw nothing
     if (DrawsOnSurface(dc)) {
         RecordStrings(dc->surface, all, SelectedFont(dc), dc->textColour, dc->bkColour, dc->bkMode == OPAQUE);
         return TRUE;

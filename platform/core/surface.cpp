@@ -332,24 +332,25 @@ PendingOp* OpenCellRun(Surface* s, const FontFace* font, COLORREF colour, COLORR
 
 // Joins to `run` the leading strings that continue it; returns how many joined.
 size_t JoinCells(Surface* s, PendingOp& run, std::span<const POLYTEXT> strings) {
-    size_t joined = 0;
-    int pen = run.penEnd;
+    const int y = run.y, width = s->width;
     const int cellWidth = run.font->monospace ? run.font->cellWidth : 0;  // no look-up per cell
-    for (const POLYTEXT& t : strings) {
-        if (t.n != 1 || t.y != run.y || t.x != pen || pen >= s->width) break;
-        const auto byte = static_cast<unsigned char>(t.lpstr[0]);
-        const int advance = cellWidth ? cellWidth : run.font->glyphs[byte].advance;
+    int pen = run.penEnd;
+    size_t joined = 0;
+    for (; joined < strings.size(); ++joined) {
+        const POLYTEXT& t = strings[joined];
+        if (t.n != 1 || !t.lpstr || t.y != y || t.x != pen || pen >= width) break;
+        const int advance = cellWidth ? cellWidth : run.font->glyphs[static_cast<unsigned char>(t.lpstr[0])].advance;
         if (advance <= 0) break;
-        s->text.push_back(byte);
         pen += advance;
-        ++joined;
     }
-    if (joined) {
-        ++s->generation;
-        run.textCount += uint32_t(joined);
-        run.penEnd = pen;
-        run.bounds.right = std::min(pen, s->width);
-    }
+    if (!joined) return 0;
+    const size_t at = s->text.size();
+    s->text.resize(at + joined);
+    for (size_t i = 0; i < joined; ++i) s->text[at + i] = static_cast<unsigned char>(strings[i].lpstr[0]);
+    ++s->generation;
+    run.textCount += uint32_t(joined);
+    run.penEnd = pen;
+    run.bounds.right = std::min(pen, width);
     return joined;
 }
 
@@ -452,8 +453,9 @@ void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace
             continue;
         }
         const POLYTEXT& t = strings[i++];
-        AppendText(s, t.x, t.y, {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}, font, colour, background,
-                   opaque);
+        if (t.lpstr)
+            AppendText(s, t.x, t.y, {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}, font, colour, background,
+                       opaque);
     }
 }
 
