@@ -58,7 +58,7 @@ void ForEachRunWith(int line, BYTE attribute, Draw draw) {
 void BoldPass(HDC dc, RowSpan rows) {
     HGDIOBJ previous = SelectObject(dc, terminalFonts.boldFont);
     const int cw = terminalFonts.cellWidth, ch = terminalFonts.cellHeight;
-    std::array<POLYTEXT, ScreenColumns> cells;
+    static std::array<POLYTEXT, ScreenColumns> cells;  // kept: a paint writes only the fields it uses
     for (int r = rows.first; r < rows.last; ++r) {
         const char* chars = reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]);
         int count = 0;

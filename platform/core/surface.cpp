@@ -127,12 +127,24 @@ void Compact(Surface* s) {
 
 void Rasterize(Surface* s, int scale);
 
-void Append(Surface* s, PendingOp op, bool covers) {
+// A new operation at the end of the list, to be filled in and then committed.
+// It is built in place: a copy of a freshly written record costs more than
+// writing it.
+PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
+    PendingOp& op = s->ops.emplace_back();
+    op.kind = kind;
+    op.bounds = bounds;
+    return op;
+}
+
+// Makes the last operation live: an opaque one first drops what it covers.
+void Commit(Surface* s, bool covers) {
     ++s->generation;
-    if (covers && op.bounds.right - op.bounds.left >= MinimumDropWidth) DropCovered(s, op.bounds);
-    op.nextSameTop = s->lastWithTop[size_t(op.bounds.top)];
-    s->lastWithTop[size_t(op.bounds.top)] = int32_t(s->ops.size());
-    s->ops.push_back(op);
+    const size_t index = s->ops.size() - 1;
+    const RECT bounds = s->ops[index].bounds;
+    if (covers && bounds.right - bounds.left >= MinimumDropWidth) DropCovered(s, bounds);
+    s->ops[index].nextSameTop = s->lastWithTop[size_t(bounds.top)];
+    s->lastWithTop[size_t(bounds.top)] = int32_t(index);
     if (s->dropped >= CompactAfter && s->dropped * 2 >= s->ops.size()) Compact(s);
     // Drawing that nothing covers (inversions through GetDC, say) on a surface
     // that is never presented must not grow without bound.
@@ -398,18 +410,17 @@ VisibleRun Visible(std::span<const unsigned char> text, int x, const FontFace* f
 }  // namespace
 
 void RecordFill(Surface* s, const RECT& rect, COLORREF colour) {
-    PendingOp op;
-    op.kind = OpKind::Fill;
-    op.bounds = rect;
-    op.colour = colour & 0xFFFFFF;
-    if (s && Clip(op.bounds, s)) Append(s, op, true);
+    RECT bounds = rect;
+    if (!s || !Clip(bounds, s)) return;
+    NewOp(s, OpKind::Fill, bounds).colour = colour & 0xFFFFFF;
+    Commit(s, true);
 }
 
 void RecordInvert(Surface* s, const RECT& rect) {
-    PendingOp op;
-    op.kind = OpKind::Invert;
-    op.bounds = rect;
-    if (s && Clip(op.bounds, s) && !JoinInversion(s, op.bounds)) Append(s, op, false);
+    RECT bounds = rect;
+    if (!s || !Clip(bounds, s) || JoinInversion(s, bounds)) return;
+    NewOp(s, OpKind::Invert, bounds);
+    Commit(s, false);
 }
 
 namespace {
@@ -421,22 +432,21 @@ void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, c
     if (text.empty()) return;
     const VisibleRun run = Visible(text, x, font, s->width);
     if (run.first == run.last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
-    PendingOp op;
-    op.kind = OpKind::Text;
+    RECT bounds{int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
+    if (!Clip(bounds, s)) return;
+    PendingOp& op = NewOp(s, OpKind::Text, bounds);
     op.opaque = opaque;
     op.cells = text.size() == 1;
-    op.bounds = {int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
     op.colour = colour;
     op.background = background;
     op.x = int(run.pen);
     op.y = y;
     op.penEnd = int(std::min<int64_t>(run.end, INT32_MAX));
     op.font = font;
-    if (!Clip(op.bounds, s)) return;
     op.textOffset = uint32_t(s->text.size());
     op.textCount = uint32_t(run.last - run.first);
     s->text.insert(s->text.end(), text.begin() + ptrdiff_t(run.first), text.begin() + ptrdiff_t(run.last));
-    Append(s, op, opaque);
+    Commit(s, opaque);
 }
 
 }  // namespace
