@@ -52,7 +52,9 @@ COLORREF SetBkColor(HDC dc, COLORREF colour);
 int SetBkMode(HDC dc, int mode);
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
 // Several strings in one call, each drawn exactly as TextOut draws it, in
-// order; a string without text draws nothing. uiFlags, rcl and pdx are not used.
+// order; a string without text draws nothing. With pdx (n distances from one
+// character's origin to the next) each character is drawn at its own origin as
+// TextOut draws a one-character string there. uiFlags and rcl are not used.
 struct POLYTEXT {
     int x = 0, y = 0;
     UINT n = 0;

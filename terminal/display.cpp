@@ -53,25 +53,22 @@ void ForEachRunWith(int line, BYTE attribute, Draw draw) {
     }
 }
 
-// Bold cells, each drawn over the text pass as TextOut draws one character:
-// the cells of a row go as the strings of one PolyTextOut.
+// Bold cells, each drawn over the text pass as TextOut draws one character in
+// its cell: a run of them is one string whose characters are placed a cell
+// apart (pdx), and the runs of a row go in one PolyTextOut.
 void BoldPass(HDC dc, RowSpan rows) {
     HGDIOBJ previous = SelectObject(dc, terminalFonts.boldFont);
     const int cw = terminalFonts.cellWidth, ch = terminalFonts.cellHeight;
-    static std::array<POLYTEXT, ScreenColumns> cells;  // kept: a paint writes only the fields it uses
+    std::array<int, ScreenColumns> cellApart;
+    cellApart.fill(cw);
+    std::array<POLYTEXT, ScreenColumns / 2> runs;  // a row holds at most 40 runs
     for (int r = rows.first; r < rows.last; ++r) {
         const char* chars = reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]);
         int count = 0;
         ForEachRunWith(display.viewTop + r, AttrBold, [&](int first, int end) {
-            for (int c = first; c < end; ++c) {
-                POLYTEXT& cell = cells[size_t(count++)];
-                cell.x = c * cw;
-                cell.y = r * ch;
-                cell.n = 1;
-                cell.lpstr = chars + c;
-            }
+            runs[size_t(count++)] = {first * cw, r * ch, UINT(end - first), chars + first, 0, {}, cellApart.data()};
         });
-        if (count) PolyTextOut(dc, cells.data(), count);
+        if (count) PolyTextOut(dc, runs.data(), count);
     }
     SelectObject(dc, previous);
 }

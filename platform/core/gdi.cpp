@@ -261,7 +261,14 @@ BOOL PolyTextOut(HDC dc, const POLYTEXT* strings, int count) {
         RecordStrings(dc->surface, all, SelectedFont(dc), dc->textColour, dc->bkColour, dc->bkMode == OPAQUE);
         return TRUE;
     }
-    for (const POLYTEXT& s : all) TextOut(dc, s.x, s.y, s.lpstr, int(s.n));
+    for (const POLYTEXT& s : all) {
+        if (!s.pdx) {
+            TextOut(dc, s.x, s.y, s.lpstr, int(s.n));
+            continue;
+        }
+        int x = s.x;
+        for (UINT i = 0; i < s.n; x += s.pdx[i++]) TextOut(dc, x, s.y, s.lpstr + i, 1);
+    }
     return TRUE;
 }
 

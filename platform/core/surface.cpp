@@ -137,11 +137,11 @@ PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
     return op;
 }
 
-// Makes the last operation live: an opaque one first drops what it covers.
-void Commit(Surface* s, bool covers) {
+// Makes the last operation, of these bounds, live: an opaque one first drops
+// what it covers.
+void Commit(Surface* s, const RECT& bounds, bool covers) {
     ++s->generation;
     const size_t index = s->ops.size() - 1;
-    const RECT bounds = s->ops[index].bounds;
     if (covers && bounds.right - bounds.left >= MinimumDropWidth) DropCovered(s, bounds);
     s->ops[index].nextSameTop = s->lastWithTop[size_t(bounds.top)];
     s->lastWithTop[size_t(bounds.top)] = int32_t(index);
@@ -342,30 +342,6 @@ PendingOp* OpenCellRun(Surface* s, const FontFace* font, COLORREF colour, COLORR
     return open ? &last : nullptr;
 }
 
-// Joins to `run` the leading strings that continue it; returns how many joined.
-size_t JoinCells(Surface* s, PendingOp& run, std::span<const POLYTEXT> strings) {
-    const int y = run.y, width = s->width;
-    const int cellWidth = run.font->monospace ? run.font->cellWidth : 0;  // no look-up per cell
-    int pen = run.penEnd;
-    size_t joined = 0;
-    for (; joined < strings.size(); ++joined) {
-        const POLYTEXT& t = strings[joined];
-        if (t.n != 1 || !t.lpstr || t.y != y || t.x != pen || pen >= width) break;
-        const int advance = cellWidth ? cellWidth : run.font->glyphs[static_cast<unsigned char>(t.lpstr[0])].advance;
-        if (advance <= 0) break;
-        pen += advance;
-    }
-    if (!joined) return 0;
-    const size_t at = s->text.size();
-    s->text.resize(at + joined);
-    for (size_t i = 0; i < joined; ++i) s->text[at + i] = static_cast<unsigned char>(strings[i].lpstr[0]);
-    ++s->generation;
-    run.textCount += uint32_t(joined);
-    run.penEnd = pen;
-    run.bounds.right = std::min(pen, width);
-    return joined;
-}
-
 // An inversion of the same rows that starts where the last inversion ends
 // joins it: complementing two rectangles side by side is complementing their union.
 bool JoinInversion(Surface* s, const RECT& r) {
@@ -413,14 +389,14 @@ void RecordFill(Surface* s, const RECT& rect, COLORREF colour) {
     RECT bounds = rect;
     if (!s || !Clip(bounds, s)) return;
     NewOp(s, OpKind::Fill, bounds).colour = colour & 0xFFFFFF;
-    Commit(s, true);
+    Commit(s, bounds, true);
 }
 
 void RecordInvert(Surface* s, const RECT& rect) {
     RECT bounds = rect;
     if (!s || !Clip(bounds, s) || JoinInversion(s, bounds)) return;
     NewOp(s, OpKind::Invert, bounds);
-    Commit(s, false);
+    Commit(s, bounds, false);
 }
 
 namespace {
@@ -428,7 +404,7 @@ namespace {
 // A text run as a new operation. Only the characters whose cells meet the
 // surface are kept; the run's rectangle clipped to the surface stays the same.
 void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque) {
+                COLORREF colour, COLORREF background, bool opaque, bool cells) {
     if (text.empty()) return;
     const VisibleRun run = Visible(text, x, font, s->width);
     if (run.first == run.last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
@@ -436,7 +412,7 @@ void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, c
     if (!Clip(bounds, s)) return;
     PendingOp& op = NewOp(s, OpKind::Text, bounds);
     op.opaque = opaque;
-    op.cells = text.size() == 1;
+    op.cells = cells;
     op.colour = colour;
     op.background = background;
     op.x = int(run.pen);
@@ -446,7 +422,41 @@ void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, c
     op.textOffset = uint32_t(s->text.size());
     op.textCount = uint32_t(run.last - run.first);
     s->text.insert(s->text.end(), text.begin() + ptrdiff_t(run.first), text.begin() + ptrdiff_t(run.last));
-    Commit(s, opaque);
+    Commit(s, bounds, opaque);
+}
+
+// Characters side by side, each drawn as if alone in its own cell: they join
+// the open run of cells when they continue it, or start a run of their own.
+void RecordCells(Surface* s, int x, int y, std::span<const unsigned char> bytes, const FontFace* font,
+                 COLORREF colour, COLORREF background, bool opaque) {
+    PendingOp* run = OpenCellRun(s, font, colour, background, opaque);
+    if (!run || run->y != y || run->penEnd != x || x >= s->width) {
+        AppendText(s, x, y, bytes, font, colour, background, opaque, true);
+        return;
+    }
+    const VisibleRun visible = Visible(bytes, x, font, s->width);
+    if (visible.last == 0) return;
+    s->text.insert(s->text.end(), bytes.begin(), bytes.begin() + ptrdiff_t(visible.last));
+    ++s->generation;
+    run->textCount += uint32_t(visible.last);
+    run->penEnd = int(std::min<int64_t>(visible.end, INT32_MAX));
+    run->bounds.right = int(std::min<int64_t>(visible.end, s->width));
+}
+
+// A string with pdx: each character at its own origin, as a one-character
+// string there; characters each starting where the one before ends go together.
+void RecordPlacedString(Surface* s, const POLYTEXT& t, const FontFace* font, COLORREF colour, COLORREF background,
+                        bool opaque) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(t.lpstr);
+    int64_t x = t.x;
+    for (UINT i = 0; i < t.n;) {
+        UINT end = i + 1;
+        int64_t width = t.pdx[i];
+        for (; end < t.n && t.pdx[end - 1] == font->glyphs[bytes[end - 1]].advance; ++end) width += t.pdx[end];
+        if (x > INT32_MIN && x < INT32_MAX) RecordCells(s, int(x), t.y, {bytes + i, end - i}, font, colour, background, opaque);
+        x += width;
+        i = end;
+    }
 }
 
 }  // namespace
@@ -456,16 +466,15 @@ void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace
     if (!s) return;
     colour &= 0xFFFFFF;
     background &= 0xFFFFFF;
-    for (size_t i = 0; i < strings.size();) {
-        PendingOp* run = OpenCellRun(s, font, colour, background, opaque);
-        if (const size_t joined = run ? JoinCells(s, *run, strings.subspan(i)) : 0) {
-            i += joined;
-            continue;
-        }
-        const POLYTEXT& t = strings[i++];
-        if (t.lpstr)
-            AppendText(s, t.x, t.y, {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}, font, colour, background,
-                       opaque);
+    for (const POLYTEXT& t : strings) {
+        if (!t.lpstr || t.n == 0) continue;
+        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
+        if (t.pdx)
+            RecordPlacedString(s, t, font, colour, background, opaque);
+        else if (t.n == 1)
+            RecordCells(s, t.x, t.y, bytes, font, colour, background, opaque);
+        else
+            AppendText(s, t.x, t.y, bytes, font, colour, background, opaque, false);
     }
 }
 

@@ -305,10 +305,11 @@ TEST(Surface, FullRepaintsCollapseToTheLastOne) {
     EXPECT_EQ(headless::PendingOperations(flood.surface), 0u);
 }
 
-// One-character strings that continue each other, and inversions side by
-// side, join into one operation each; drawn at any display scale they look as
-// the same calls rasterised one at a time, for faces whose ink stays in its
-// cells and for faces whose ink reaches into the next cell (italic).
+// One-character strings that continue each other, a string placed a cell
+// apart (pdx), and inversions side by side join into one operation each; drawn
+// at any display scale they look as the same characters drawn one by one and
+// rasterised one at a time, for faces whose ink stays in its cells and for
+// faces whose ink reaches into the next cell (italic).
 TEST(Surface, JoinedCellsLookAsCellsDrawnOneByOne) {
     struct FaceCase {
         const char* label;
@@ -325,7 +326,9 @@ TEST(Surface, JoinedCellsLookAsCellsDrawnOneByOne) {
         for (int scale : {1, 2}) {
             Canvas joined(count * cell.cx + 5, 2 * cell.cy), eager(count * cell.cx + 5, 2 * cell.cy);
             std::vector<POLYTEXT> strings;
-            for (int c = 0; c < count; ++c) strings.push_back({c * cell.cx + 5, 0, 1, text + c});
+            for (int c = 0; c < count / 2; ++c) strings.push_back({c * cell.cx + 5, 0, 1, text + c});
+            const std::vector<int> apart(size_t(count), int(cell.cx));
+            strings.push_back({count / 2 * cell.cx + 5, 0, UINT(count - count / 2), text + count / 2, 0, {}, apart.data()});
             for (Canvas* canvas : {&joined, &eager}) {
                 Fill(canvas->dc, {0, 0, count * cell.cx + 5, 2 * cell.cy}, RGB(200, 220, 240));
                 TextOut(canvas->dc, 0, cell.cy, text, count);  // a row under the inversions
@@ -333,14 +336,14 @@ TEST(Surface, JoinedCellsLookAsCellsDrawnOneByOne) {
                 SetTextColor(canvas->dc, RGB(20, 40, 60));
                 SetBkColor(canvas->dc, RGB(250, 250, 210));
             }
-            PolyTextOut(joined.dc, strings.data(), count);
+            PolyTextOut(joined.dc, strings.data(), int(strings.size()));
             for (int c = 0; c < count; c += 3) {
                 const RECT r{c * cell.cx, cell.cy, std::min(c + 3, count) * cell.cx, 2 * cell.cy};
                 InvertRect(joined.dc, &r);
             }
             EXPECT_LE(headless::PendingOperations(joined.surface), 4u) << face.label;  // fill, row, cells, inversions
-            for (const POLYTEXT& string : strings) {
-                TextOut(eager.dc, string.x, string.y, string.lpstr, 1);
+            for (int c = 0; c < count; ++c) {
+                TextOut(eager.dc, c * cell.cx + 5, 0, text + c, 1);
                 RasterizeSurface(eager.surface, scale);
             }
             for (int c = 0; c < count; ++c) {
