@@ -105,14 +105,15 @@ void DropCovered(Surface* s, const RECT& cover) {
 void Compact(Surface* s) {
     size_t keep = 0, textKeep = 0;
     for (size_t i = 0; i < s->ops.size(); ++i) {
-        PendingOp op = s->ops[i];
+        PendingOp& op = s->ops[i];
         if (op.kind == OpKind::Dropped) continue;
         if (op.kind == OpKind::Text) {
             std::memmove(s->text.data() + textKeep, s->text.data() + op.textOffset, op.textCount);
             op.textOffset = uint32_t(textKeep);
             textKeep += op.textCount;
         }
-        s->ops[keep++] = op;
+        if (keep != i) s->ops[keep] = op;
+        ++keep;
     }
     s->ops.resize(keep);
     s->text.resize(textKeep);
