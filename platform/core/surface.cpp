@@ -128,6 +128,14 @@ void Compact(Surface* s) {
 
 void Rasterize(Surface* s, int scale);
 
+// Text for the operation being recorded; a cell's one byte without a call.
+void AppendBytes(Surface* s, std::span<const unsigned char> bytes) {
+    if (bytes.size() == 1)
+        s->text.push_back(bytes[0]);
+    else
+        s->text.insert(s->text.end(), bytes.begin(), bytes.end());
+}
+
 // A new operation at the end of the list, to be filled in and then committed.
 // It is built in place: a copy of a freshly written record costs more than
 // writing it.
@@ -422,7 +430,7 @@ void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, c
     op.font = font;
     op.textOffset = uint32_t(s->text.size());
     op.textCount = uint32_t(run.last - run.first);
-    s->text.insert(s->text.end(), text.begin() + ptrdiff_t(run.first), text.begin() + ptrdiff_t(run.last));
+    AppendBytes(s, text.subspan(run.first, run.last - run.first));
     Commit(s, bounds, opaque);
 }
 
@@ -437,7 +445,7 @@ void RecordCells(Surface* s, int x, int y, std::span<const unsigned char> bytes,
     }
     const VisibleRun visible = Visible(bytes, x, font, s->width);
     if (visible.last == 0) return;
-    s->text.insert(s->text.end(), bytes.begin(), bytes.begin() + ptrdiff_t(visible.last));
+    AppendBytes(s, bytes.first(visible.last));
     ++s->generation;
     run->textCount += uint32_t(visible.last);
     run->penEnd = int(std::min<int64_t>(visible.end, INT32_MAX));
