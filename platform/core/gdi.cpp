@@ -53,6 +53,9 @@ struct DcPool {
     std::unordered_set<DcObject*> made;  // every context ever made, live or waiting
     std::vector<DcObject*> waiting;
     DcObject* lastLive = nullptr;        // the context IsLive found last
+    ~DcPool() {
+        for (DcObject* dc : made) delete dc;
+    }
 };
 DcPool dcPool;
 
