@@ -77,7 +77,8 @@ void BoldPass(HDC dc, RowSpan rows) {
 void InversePass(HDC dc, RowSpan rows) {
     for (int r = rows.first; r < rows.last; ++r)
         ForEachRunWith(display.viewTop + r, AttrReverse, [&](int first, int end) {
-            RECT run{CellRect(first, r).left, CellRect(first, r).top, CellRect(end, r).left, CellRect(end, r).bottom};
+            RECT run = CellRect(first, r);
+            run.right = CellRect(end - 1, r).right;
             InvertRect(dc, &run);
         });
 }

@@ -265,6 +265,7 @@ BOOL PolyTextOut(HDC dc, const POLYTEXT* strings, int count) {
         return TRUE;
     }
     for (const POLYTEXT& s : all) {
+        if (!s.lpstr) continue;
         if (!s.pdx) {
             TextOut(dc, s.x, s.y, s.lpstr, int(s.n));
             continue;
