@@ -195,12 +195,9 @@ int core::Metric(int index) {
     return backend::SystemMetric(index);
 }
 
-WindowObject* core::Live(HWND hwnd) {
-    if (!hwnd) return nullptr;
-    if (hwnd != windowManager.lastKnown) {
-        if (!windowManager.known.contains(hwnd)) return nullptr;
-        windowManager.lastKnown = hwnd;
-    }
+WindowObject* core::LookUpLive(HWND hwnd) {
+    if (!hwnd || !windowManager.known.contains(hwnd)) return nullptr;
+    windowManager.lastKnown = hwnd;
     return hwnd->destroyed ? nullptr : hwnd;
 }
 

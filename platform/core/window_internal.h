@@ -136,7 +136,12 @@ void EnsureBackend();
 int Metric(int index);
 
 // Windows
-WindowObject* Live(HWND hwnd);  // null for unknown or destroyed handles
+WindowObject* LookUpLive(HWND hwnd);  // Live for a handle other than the last one
+// Null for unknown or destroyed handles. The handle checked last costs a compare.
+inline WindowObject* Live(HWND hwnd) {
+    if (hwnd && hwnd == windowManager.lastKnown) return hwnd->destroyed ? nullptr : hwnd;
+    return LookUpLive(hwnd);
+}
 bool IsChildWindow(const WindowObject* w);
 HWND TopLevelOf(HWND hwnd);
 POINT ClientOrigin(HWND hwnd);  // screen coordinates of the client area's top-left corner
