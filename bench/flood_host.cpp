@@ -1,53 +1,57 @@
-// A loopback host for floods: it accepts one connection on 127.0.0.1, sends N
-// lines, closes its side and waits for the client to close, then reports on
+// A loopback host for floods: it accepts one connection on 127.0.0.1, offers
+// to echo and to suppress go-ahead (IAC WILL ECHO, IAC WILL SGA, so a client in
+// line mode switches to character mode), sends N lines, and reports on
 // standard error how long the client took to take everything.
 //
-//   flood_host [--port P] [--lines N] [--kind plain|attributes|region]
+//   flood_host [--port P] [--lines N] [--kind K] [--identify]
+//
+// Kinds: plain, light, heavy, attributes, region (see bench/README.md).
+// Without --identify the host then closes its side and waits for the client to
+// close. With --identify it ends the flood with ESC Z and times the client's
+// reply (ESC [ ? ... c), which a terminal sends only once it has taken every
+// line before it; it then prints the monotonic clock (CLOCK_MONOTONIC, seconds)
+// of the accept and of the reply and stays connected until it is stopped, so
+// the caller can read the client's memory before it goes.
 //
 // The port (0 by default: any free one) is printed on the first line of output.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "bench/flood_lines.h"
 #include "tools/loopback_listener.h"
 
 namespace {
 
-std::string PlainLine(long n) {
-    char text[96];
-    std::snprintf(text, sizeof text, "line %07ld: the quick brown fox jumps over the lazy dog 0123456789\r\n", n);
-    return text;
+constexpr char Negotiation[] = "\xff\xfb\x01\xff\xfb\x03";  // IAC WILL ECHO, IAC WILL SGA
+constexpr char Identify[] = "\x1b" "Z";
+constexpr size_t BlockBytes = 65536;  // lines gathered before a send
+
+double Monotonic() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-std::string AttributeLine(long n) {
-    char text[192];
-    std::snprintf(text, sizeof text,
-                  "\x1b[1mline %07ld\x1b[0m: normal text \x1b[7m reverse field \x1b[0m more \x1b[1mbold\x1b[0m "
-                  "text\x1b" "7\x1b[1;70H\x1b[7m%07ld\x1b[0m\x1b" "8\r\n",
-                  n, n);
-    return text;
-}
-
-struct Kind {
-    const char* name;
-    const char* prefix;  // sent once before the lines
-    std::string (*line)(long n);
-};
-constexpr Kind kinds[] = {
-    {"plain", "", PlainLine},
-    {"attributes", "", AttributeLine},
-    {"region", "\x1b[5;20r", PlainLine},
-};
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+// Reads until the client's reply to ESC Z (ESC [ ? ... c) has arrived; Telnet
+// commands and anything else before it are skipped. False when the client goes.
+bool AwaitIdentifyReply(int fd) {
+    std::string seen;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        seen.append(buffer, size_t(n));
+        const size_t start = seen.find("\x1b[?");
+        if (start != std::string::npos && seen.find('c', start) != std::string::npos) return true;
+    }
 }
 
 }  // namespace
@@ -55,23 +59,24 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 int main(int argc, char** argv) {
     int port = 0;
     long lines = 100000;
-    const Kind* kind = &kinds[0];
+    bool identify = false;
+    const FloodKind* kind = &floodKinds[0];
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
             port = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--lines") && i + 1 < argc) {
             lines = std::atol(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--identify")) {
+            identify = true;
         } else if (!std::strcmp(argv[i], "--kind") && i + 1 < argc) {
-            const char* name = argv[++i];
-            kind = nullptr;
-            for (const Kind& k : kinds)
-                if (!std::strcmp(k.name, name)) kind = &k;
+            kind = FindFloodKind(argv[++i]);
             if (!kind) {
-                std::fprintf(stderr, "flood_host: unknown kind %s\n", name);
+                std::fprintf(stderr, "flood_host: unknown kind %s\n", argv[i]);
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--port P] [--lines N] [--kind plain|attributes|region]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port P] [--lines N] [--kind plain|light|heavy|attributes|region] [--identify]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -91,24 +96,46 @@ int main(int argc, char** argv) {
         std::perror("flood_host: accept");
         return 1;
     }
-    const auto start = std::chrono::steady_clock::now();
-    std::string block = kind->prefix;
+    const double start = Monotonic();
+    std::string block = std::string(Negotiation) + kind->prefix;
     size_t bytes = 0;
     bool sending = true;
     for (long n = 1; n <= lines && sending; ++n) {
         block += kind->line(n);
-        if (block.size() >= 65536 || n == lines) {
+        if (block.size() >= BlockBytes) {
             sending = SendAll(client, block);
             bytes += block.size();
             block.clear();
         }
     }
-    const double sent = Seconds(start);
+    if (identify) block += Identify;
+    if (sending && !block.empty()) {
+        sending = SendAll(client, block);
+        bytes += block.size();
+    }
+    const double sent = Monotonic() - start;
+    if (identify) {
+        if (!sending || !AwaitIdentifyReply(client)) {
+            std::fprintf(stderr, "flood_host: the client went before it answered ESC Z\n");
+            return 1;
+        }
+        const double replied = Monotonic();
+        const double taken = replied - start;
+        std::fprintf(stderr, "flood_host: %ld %s lines, %zu bytes; all sent after %.3f s, answered after %.3f s (%.1f MB/s, %.0f lines/s)\n",
+                     lines, kind->name, bytes, sent, taken, double(bytes) / taken / 1e6, double(lines) / taken);
+        std::printf("accepted %.6f replied %.6f\n", start, replied);
+        std::fflush(stdout);
+        char sink[4096];
+        while (recv(client, sink, sizeof sink, 0) > 0) {
+        }
+        close(client);
+        return 0;
+    }
     shutdown(client, SHUT_WR);
     char sink[4096];
     while (recv(client, sink, sizeof sink, 0) > 0) {
     }
-    const double closed = Seconds(start);
+    const double closed = Monotonic() - start;
     close(client);
     std::fprintf(stderr, "flood_host: %ld %s lines, %zu bytes; all sent after %.3f s, client closed after %.3f s (%.1f MB/s, %.0f lines/s)\n",
                  lines, kind->name, bytes, sent, closed, double(bytes) / closed / 1e6, double(lines) / closed);

@@ -6,8 +6,9 @@
 //   recorded   the terminal window's own paint, recorded on its surface
 //   presented  as recorded, and the surface rasterised every 16 ms of work, as
 //              the desktop backend presents once per display frame
-// Every workload scrolls the whole window on each line feed except "screen",
-// which rewrites rows in place.
+// The workloads are the flood host's kinds of lines (bench/flood_lines.h) and
+// "screen", a full-screen program that rewrites rows in place; every other one
+// scrolls on each line feed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,7 +16,9 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "bench/flood_lines.h"
 #include "platform/core/surface.h"
 #include "platform/core/window_internal.h"
 #include "platform/headless.h"
@@ -37,38 +40,10 @@ enum class Depth { Engine, Recorded, Presented };
 
 // ---- Workloads ----
 
-std::string Line(int n) {
-    char text[96];
-    std::snprintf(text, sizeof text, "line %06d: the quick brown fox jumps over the lazy dog 0123456789\r\n", n);
-    return text;
-}
-
-// Plain lines on the last row: every line feed scrolls the whole screen.
-std::string PlainLines() {
-    std::string s;
-    for (int n = 0; s.size() < StreamBytes; ++n) s += Line(n);
-    return s;
-}
-
-// Bold and reverse runs in every line, and a counter in the top row written
-// through a saved and restored cursor.
-std::string AttributeLines() {
-    std::string s;
-    char text[192];
-    for (int n = 0; s.size() < StreamBytes; ++n) {
-        std::snprintf(text, sizeof text,
-                      "\x1b[1mline %06d\x1b[0m: normal text \x1b[7m reverse field \x1b[0m more \x1b[1mbold\x1b[0m "
-                      "text\x1b" "7\x1b[1;70H\x1b[7m%06d\x1b[0m\x1b" "8\r\n",
-                      n, n);
-        s += text;
-    }
-    return s;
-}
-
-// A scroll region of rows 5 to 20: each line feed moves the region's rows one by one.
-std::string RegionLines() {
-    std::string s = "\x1b[5;20r";
-    for (int n = 0; s.size() < StreamBytes; ++n) s += Line(n);
+// The flood host's lines, from the first, until the stream is long enough.
+std::string FloodStream(const FloodKind& kind) {
+    std::string s = kind.prefix;
+    for (long n = 1; s.size() < StreamBytes; ++n) s += kind.line(n);
     return s;
 }
 
@@ -86,16 +61,17 @@ std::string ScreenRewrites() {
     return s;
 }
 
+// The flood host's kinds, and a full-screen program.
 struct Workload {
     const char* name;
-    std::string (*make)();
+    std::string stream;
 };
-constexpr Workload workloads[] = {
-    {"plain", PlainLines},
-    {"attributes", AttributeLines},
-    {"region", RegionLines},
-    {"screen", ScreenRewrites},
-};
+std::vector<Workload> Workloads() {
+    std::vector<Workload> workloads;
+    for (const FloodKind& kind : floodKinds) workloads.push_back({kind.name, FloodStream(kind)});
+    workloads.push_back({"screen", ScreenRewrites()});
+    return workloads;
+}
 
 // ---- The terminal ----
 
@@ -156,7 +132,7 @@ void ReceivePath(benchmark::State& state, const Workload& workload, Depth depth)
         state.SkipWithError("start-up failed");
         return;
     }
-    const std::string stream = workload.make();
+    const std::string& stream = workload.stream;
     const auto* bytes = reinterpret_cast<const BYTE*>(stream.data());
     const int total = int(stream.size());
     long lineFeeds = 0;
@@ -195,11 +171,17 @@ void ReceivePath(benchmark::State& state, const Workload& workload, Depth depth)
     }
 }
 
+// Attribute screens for one full paint: the attribute of column c.
+BYTE NoAttributes(int) { return AttrNormal; }
+BYTE MixedAttributes(int c) { return c % 10 == 0 ? AttrBold : c % 10 == 5 ? AttrReverse : AttrNormal; }
+BYTE BoldAttributes(int) { return AttrBold; }
+BYTE HeavyAttributes(int c) {  // as the heavy lines: bold 9 to 23 and 55 to 69, reverse 32 to 46
+    return (c >= 9 && c < 24) || (c >= 55 && c < 70) ? AttrBold : c >= 32 && c < 47 ? AttrReverse : AttrNormal;
+}
+
 // One full paint of the live screen, recorded and optionally rasterised: what
-// one scroll costs, and one presented frame after it. `attributeEvery` puts a
-// bold cell and a reverse cell in every so many columns (1: every cell bold,
-// 0: none).
-void FullPaint(benchmark::State& state, int attributeEvery, bool rasterise) {
+// one scroll costs, and one presented frame after it.
+void FullPaint(benchmark::State& state, BYTE (*attributeOf)(int column), bool rasterise) {
     if (!StartTerminal()) {
         state.SkipWithError("start-up failed");
         return;
@@ -209,8 +191,7 @@ void FullPaint(benchmark::State& state, int attributeEvery, bool rasterise) {
     for (int r = 0; r < ScreenRows; ++r)
         for (int c = 0; c < ScreenColumns; ++c) {
             RowChars(r)[c] = BYTE('!' + (r * ScreenColumns + c) % 94);
-            int phase = attributeEvery ? c % attributeEvery : -1;
-            RowAttrs(r)[c] = phase == 0 ? AttrBold : phase * 2 == attributeEvery ? AttrReverse : AttrNormal;
+            RowAttrs(r)[c] = attributeOf(c);
         }
     Surface* surface = TerminalSurface();
     for (auto _ : state) {
@@ -227,6 +208,7 @@ void RegisterBenchmarks() {
         const char* name;
         Depth depth;
     } depths[] = {{"engine", Depth::Engine}, {"recorded", Depth::Recorded}, {"presented", Depth::Presented}};
+    static const std::vector<Workload> workloads = Workloads();
     for (const Workload& w : workloads)
         for (const auto& d : depths)
             benchmark::RegisterBenchmark((std::string("ReceivePath/") + w.name + "/" + d.name).c_str(),
@@ -234,13 +216,13 @@ void RegisterBenchmarks() {
                 ->Unit(benchmark::kMillisecond);
     constexpr struct {
         const char* name;
-        int attributeEvery;
-    } screens[] = {{"plain", 0}, {"mixed", 10}, {"bold", 1}};
+        BYTE (*attributeOf)(int column);
+    } screens[] = {{"plain", NoAttributes}, {"mixed", MixedAttributes}, {"heavy", HeavyAttributes}, {"bold", BoldAttributes}};
     for (const auto& screen : screens)
         for (bool rasterise : {false, true})
             benchmark::RegisterBenchmark(
                 (std::string("FullPaint/") + screen.name + (rasterise ? "/rasterised" : "/recorded")).c_str(),
-                [every = screen.attributeEvery, rasterise](benchmark::State& s) { FullPaint(s, every, rasterise); })
+                [of = screen.attributeOf, rasterise](benchmark::State& s) { FullPaint(s, of, rasterise); })
                 ->Unit(benchmark::kMicrosecond);
 }
 

@@ -51,6 +51,19 @@ COLORREF SetTextColor(HDC dc, COLORREF colour);
 COLORREF SetBkColor(HDC dc, COLORREF colour);
 int SetBkMode(HDC dc, int mode);
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+// Several strings in one call, each drawn exactly as TextOut draws it, in
+// order; a string without text draws nothing. With pdx (n distances from one
+// character's origin to the next) each character is drawn at its own origin as
+// TextOut draws a one-character string there. uiFlags and rcl are not used.
+struct POLYTEXT {
+    int x = 0, y = 0;
+    UINT n = 0;
+    const char* lpstr = nullptr;
+    UINT uiFlags = 0;
+    RECT rcl{};
+    const int* pdx = nullptr;
+};
+BOOL PolyTextOut(HDC dc, const POLYTEXT* strings, int count);
 SIZE GetTextExtent(HDC dc, const char* text, int count);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL InvertRect(HDC dc, const RECT* rect);  // complements every colour bit

@@ -1,5 +1,6 @@
 #include "terminal/display.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/gdi.h"
@@ -38,34 +39,47 @@ void TextPass(HDC dc, RowSpan rows) {
     SelectObject(dc, previous);
 }
 
-// Calls `draw` with each column of buffer line `line` whose attribute is
-// `attribute`. memchr skips the cells between them, so a row without any costs
-// one call instead of 80 comparisons.
+// Calls `draw` with the first and one past the last column of each run of
+// cells of buffer line `line` whose attribute is `attribute`. memchr finds the
+// start of each run, so a row without any costs one call, not 80 comparisons.
 template <typename Draw>
-void ForEachCellWith(int line, BYTE attribute, Draw draw) {
+void ForEachRunWith(int line, BYTE attribute, Draw draw) {
     const BYTE* attrs = screenBuffer->attrs[line];
     const BYTE* end = attrs + ScreenColumns;
-    for (const BYTE* p = attrs; (p = static_cast<const BYTE*>(std::memchr(p, attribute, size_t(end - p)))); ++p)
-        draw(int(p - attrs));
+    for (const BYTE* p = attrs; (p = static_cast<const BYTE*>(std::memchr(p, attribute, size_t(end - p))));) {
+        const BYTE* first = p;
+        while (p < end && *p == attribute) ++p;
+        draw(int(first - attrs), int(p - attrs));
+    }
 }
 
+// Bold cells, each drawn over the text pass as TextOut draws one character in
+// its cell: a run of them is one string whose characters are placed a cell
+// apart (pdx), and the runs of a row go in one PolyTextOut.
 void BoldPass(HDC dc, RowSpan rows) {
     HGDIOBJ previous = SelectObject(dc, terminalFonts.boldFont);
+    const int cw = terminalFonts.cellWidth, ch = terminalFonts.cellHeight;
+    std::array<int, ScreenColumns> cellApart;
+    cellApart.fill(cw);
+    std::array<POLYTEXT, ScreenColumns / 2> runs;  // a row holds at most 40 runs
     for (int r = rows.first; r < rows.last; ++r) {
-        const int line = display.viewTop + r;
-        ForEachCellWith(line, AttrBold, [&](int c) {
-            TextOut(dc, c * terminalFonts.cellWidth, r * terminalFonts.cellHeight,
-                    reinterpret_cast<const char*>(&screenBuffer->chars[line][c]), 1);
+        const char* chars = reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]);
+        int count = 0;
+        ForEachRunWith(display.viewTop + r, AttrBold, [&](int first, int end) {
+            runs[size_t(count++)] = {first * cw, r * ch, UINT(end - first), chars + first, 0, {}, cellApart.data()};
         });
+        if (count) PolyTextOut(dc, runs.data(), count);
     }
     SelectObject(dc, previous);
 }
 
+// Inverting a run of cells at once is inverting each of them.
 void InversePass(HDC dc, RowSpan rows) {
     for (int r = rows.first; r < rows.last; ++r)
-        ForEachCellWith(display.viewTop + r, AttrReverse, [&](int c) {
-            RECT cell = CellRect(c, r);
-            InvertRect(dc, &cell);
+        ForEachRunWith(display.viewTop + r, AttrReverse, [&](int first, int end) {
+            RECT run = CellRect(first, r);
+            run.right = CellRect(end - 1, r).right;
+            InvertRect(dc, &run);
         });
 }
 

@@ -2,6 +2,7 @@
 // calls that device contexts make on surfaces.
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,6 +37,10 @@ struct FontFace {
     std::array<FontGlyph, 256> glyphs{};
     // Scaled fonts by display scale, made on first use.
     mutable std::array<cairo_scaled_font_t*, MaxSurfaceScale + 1> scaled{};
+    // By display scale, measured on first use: the bytes whose ink reaches
+    // outside their own cell (left of the pen or right of the advance).
+    mutable std::array<std::bitset<256>, MaxSurfaceScale + 1> leavesCell{};
+    mutable std::bitset<MaxSurfaceScale + 1> leavesCellMeasured{};
 };
 
 // Finds or builds the resolved font for a logical font.
@@ -43,6 +48,8 @@ const FontFace* ResolveFont(const LOGFONT& font);
 // The face that a DC uses while no font is selected: monospace, 16 pixels.
 const FontFace* DefaultFontFace();
 cairo_scaled_font_t* ScaledFontFor(const FontFace* font, int scale);
+// Whether the byte's ink, drawn at `scale`, reaches outside its own cell.
+bool GlyphLeavesCell(const FontFace* font, int scale, unsigned char byte);
 // Width of a run of text in the font, in logical pixels.
 int TextWidth(const FontFace* font, std::span<const unsigned char> text);
 // Appends the UTF-8 form of one Latin-1 byte (the program's text is Latin-1).
@@ -68,6 +75,7 @@ enum class DcTarget : uint8_t { Surface, Display, Printer };
 struct PrinterContext;
 
 struct DcObject {
+    bool live = false;           // made and not yet deleted
     DcTarget target = DcTarget::Display;
     Surface* surface = nullptr;  // for DcTarget::Surface; null draws nowhere
     PrinterContext* printer = nullptr;  // for DcTarget::Printer; DeleteDC frees it
@@ -87,5 +95,9 @@ void RecordInvert(Surface* surface, const RECT& rect);
 // that rectangle with `background` first.
 void RecordText(Surface* surface, int x, int y, std::span<const unsigned char> text, const FontFace* font,
                 COLORREF colour, COLORREF background, bool opaque);
+// PolyTextOut's strings, each as RecordText records it; one-character strings
+// that continue each other join as they go.
+void RecordStrings(Surface* surface, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
+                   COLORREF background, bool opaque);
 // Live operations waiting to be rasterised (tests watch the list stay short).
 size_t PendingSurfaceOperations(const Surface* surface);

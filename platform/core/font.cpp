@@ -208,6 +208,25 @@ cairo_scaled_font_t* ScaledFontFor(const FontFace* font, int scale) {
     return slot;
 }
 
+bool GlyphLeavesCell(const FontFace* font, int scale, unsigned char byte) {
+    scale = std::clamp(scale, 1, MaxSurfaceScale);
+    std::bitset<256>& leaves = font->leavesCell[size_t(scale)];
+    if (!font->leavesCellMeasured[size_t(scale)]) {
+        font->leavesCellMeasured[size_t(scale)] = true;
+        cairo_scaled_font_t* scaled = ScaledFontFor(font, scale);
+        for (unsigned b = 0; b < 256; ++b) {
+            const FontGlyph& glyph = font->glyphs[b];
+            if (!glyph.drawn) continue;
+            cairo_glyph_t one{glyph.index, 0, 0};
+            cairo_text_extents_t ink;
+            cairo_scaled_font_glyph_extents(scaled, &one, 1, &ink);
+            const bool empty = ink.width <= 0 || ink.height <= 0;
+            leaves[b] = !empty && (ink.x_bearing < 0 || ink.x_bearing + ink.width > glyph.advance);
+        }
+    }
+    return leaves[byte];
+}
+
 void AppendUtf8(std::string& utf8, unsigned char latin1) {
     if (latin1 < 0x80) {
         utf8 += char(latin1);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/core/dc_internal.h"
 #include "platform/core/printer_internal.h"
@@ -44,7 +45,19 @@ StockObjects& Stock() {
 }
 
 std::unordered_set<GdiObject*> liveObjects;  // objects made by CreateFont.. and CreateSolidBrush
-std::unordered_set<DcObject*> liveDCs;
+
+// Device contexts are pooled: a deleted one waits for the next BeginPaint or
+// GetDC, so painting allocates nothing, and while one context draws, checking
+// its handle costs a compare.
+struct DcPool {
+    std::unordered_set<DcObject*> made;  // every context ever made, live or waiting
+    std::vector<DcObject*> waiting;
+    DcObject* lastLive = nullptr;        // the context IsLive found last
+    ~DcPool() {
+        for (DcObject* dc : made) delete dc;
+    }
+};
+DcPool dcPool;
 
 bool IsStock(const GdiObject* object) {
     const StockObjects& stock = Stock();
@@ -53,7 +66,12 @@ bool IsStock(const GdiObject* object) {
 }
 
 bool IsLive(GdiObject* object) { return object && (IsStock(object) || liveObjects.count(object)); }
-bool IsLive(DcObject* dc) { return dc && liveDCs.count(dc); }
+bool IsLive(DcObject* dc) {
+    if (dc && dc == dcPool.lastLive) return true;
+    if (!dc || !dcPool.made.contains(dc) || !dc->live) return false;
+    dcPool.lastLive = dc;
+    return true;
+}
 
 void Free(GdiObject* object) {
     liveObjects.erase(object);
@@ -66,13 +84,21 @@ void Deselect(GdiObject* object) {
 }
 
 HDC NewDC(DcTarget target, Surface* surface, HWND window) {
-    auto* dc = new DcObject;
+    DcObject* dc = nullptr;
+    if (dcPool.waiting.empty()) {
+        dc = new DcObject;
+        dcPool.made.insert(dc);
+    } else {
+        dc = dcPool.waiting.back();
+        dcPool.waiting.pop_back();
+        *dc = {};
+    }
+    dc->live = true;
     dc->target = target;
     dc->surface = surface;
     dc->window = window;
     dc->font = &Stock().defaultFont;
     dc->brush = &Stock().brushes[WHITE_BRUSH];
-    liveDCs.insert(dc);
     return dc;
 }
 
@@ -116,8 +142,9 @@ BOOL DeleteDC(HDC dc) {
     Deselect(dc->font);
     Deselect(dc->brush);
     if (dc->printer) DestroyPrinterContext(dc->printer);
-    liveDCs.erase(dc);
-    delete dc;
+    dc->live = false;
+    if (dcPool.lastLive == dc) dcPool.lastLive = nullptr;
+    dcPool.waiting.push_back(dc);
     return TRUE;
 }
 
@@ -227,6 +254,25 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
                    dc->bkMode == OPAQUE);
     else if (dc->printer)
         return PrinterTextOut(dc, x, y, Bytes(text, count), SelectedFont(dc));
+    return TRUE;
+}
+
+BOOL PolyTextOut(HDC dc, const POLYTEXT* strings, int count) {
+    if (!IsLive(dc) || count < 0 || (count > 0 && !strings)) return FALSE;
+    const std::span<const POLYTEXT> all(strings, size_t(count));  // strings without text draw nothing
+    if (DrawsOnSurface(dc)) {
+        RecordStrings(dc->surface, all, SelectedFont(dc), dc->textColour, dc->bkColour, dc->bkMode == OPAQUE);
+        return TRUE;
+    }
+    for (const POLYTEXT& s : all) {
+        if (!s.lpstr) continue;
+        if (!s.pdx) {
+            TextOut(dc, s.x, s.y, s.lpstr, int(s.n));
+            continue;
+        }
+        int x = s.x;
+        for (UINT i = 0; i < s.n; x += s.pdx[i++]) TextOut(dc, x, s.y, s.lpstr + i, 1);
+    }
     return TRUE;
 }
 

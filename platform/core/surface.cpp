@@ -2,8 +2,10 @@
 // produced only when the surface is presented or read back. An opaque fill or
 // text run drops every earlier pending operation that lies wholly inside it,
 // so a window that repaints itself thousands of times between two frames
-// keeps a list about one paint long. Recording allocates nothing per call
-// (the lists keep their capacity) and never rasterises.
+// keeps a list about one paint long. One-cell text runs that continue the last
+// operation, and inversions that continue it along a row, join it, so a paint
+// drawn cell by cell records a few operations per row. Recording allocates
+// nothing per call (the lists keep their capacity) and never rasterises.
 #include <cairo.h>
 
 #include <algorithm>
@@ -29,10 +31,12 @@ enum class OpKind : uint8_t { Dropped, Fill, Invert, Text };
 struct PendingOp {
     OpKind kind = OpKind::Dropped;
     bool opaque = false;       // text: fills its rectangle with `background` first
+    bool cells = false;        // text: one-cell runs joined; each glyph's ink stays in its own cell
     RECT bounds;               // clipped to the surface; every pixel the operation touches lies inside
     COLORREF colour = 0;       // fill colour, text colour
     COLORREF background = 0;   // text background
     int x = 0, y = 0;          // text origin: the top-left corner of its first cell
+    int penEnd = 0;            // text: where the next character would start
     uint32_t textOffset = 0;   // into Surface::text
     uint32_t textCount = 0;
     const FontFace* font = nullptr;
@@ -101,14 +105,15 @@ void DropCovered(Surface* s, const RECT& cover) {
 void Compact(Surface* s) {
     size_t keep = 0, textKeep = 0;
     for (size_t i = 0; i < s->ops.size(); ++i) {
-        PendingOp op = s->ops[i];
+        PendingOp& op = s->ops[i];
         if (op.kind == OpKind::Dropped) continue;
         if (op.kind == OpKind::Text) {
             std::memmove(s->text.data() + textKeep, s->text.data() + op.textOffset, op.textCount);
             op.textOffset = uint32_t(textKeep);
             textKeep += op.textCount;
         }
-        s->ops[keep++] = op;
+        if (keep != i) s->ops[keep] = op;
+        ++keep;
     }
     s->ops.resize(keep);
     s->text.resize(textKeep);
@@ -123,12 +128,32 @@ void Compact(Surface* s) {
 
 void Rasterize(Surface* s, int scale);
 
-void Append(Surface* s, PendingOp op, bool covers) {
+// Text for the operation being recorded; a cell's one byte without a call.
+void AppendBytes(Surface* s, std::span<const unsigned char> bytes) {
+    if (bytes.size() == 1)
+        s->text.push_back(bytes[0]);
+    else
+        s->text.insert(s->text.end(), bytes.begin(), bytes.end());
+}
+
+// A new operation at the end of the list, to be filled in and then committed.
+// It is built in place: a copy of a freshly written record costs more than
+// writing it.
+PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
+    PendingOp& op = s->ops.emplace_back();
+    op.kind = kind;
+    op.bounds = bounds;
+    return op;
+}
+
+// Makes the last operation, of these bounds, live: an opaque one first drops
+// what it covers.
+void Commit(Surface* s, const RECT& bounds, bool covers) {
     ++s->generation;
-    if (covers && op.bounds.right - op.bounds.left >= MinimumDropWidth) DropCovered(s, op.bounds);
-    op.nextSameTop = s->lastWithTop[size_t(op.bounds.top)];
-    s->lastWithTop[size_t(op.bounds.top)] = int32_t(s->ops.size());
-    s->ops.push_back(op);
+    const size_t index = s->ops.size() - 1;
+    if (covers && bounds.right - bounds.left >= MinimumDropWidth) DropCovered(s, bounds);
+    s->ops[index].nextSameTop = s->lastWithTop[size_t(bounds.top)];
+    s->lastWithTop[size_t(bounds.top)] = int32_t(index);
     if (s->dropped >= CompactAfter && s->dropped * 2 >= s->ops.size()) Compact(s);
     // Drawing that nothing covers (inversions through GetDC, say) on a surface
     // that is never presented must not grow without bound.
@@ -161,26 +186,40 @@ void InvertPixels(Surface* s, const RECT& r) {
                                        (r.bottom - r.top) * scale);
 }
 
+void ShowGlyphsClipped(cairo_t* cr, const RECT& clip, std::span<const cairo_glyph_t> glyphs) {
+    if (glyphs.empty()) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    cairo_clip(cr);
+    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    cairo_restore(cr);
+}
+
+// A run of joined cells looks as its cells drawn one by one: a glyph whose ink
+// would cross into a neighbour is drawn alone, clipped to its own cell; the
+// others cannot touch each other's pixels and go in one call.
 void DrawText(Surface* s, cairo_t* cr, const PendingOp& op) {
     if (op.opaque) FillPixels(cr, op.bounds, op.background);
     const FontFace* font = op.font;
+    cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
+    SetSource(cr, op.colour);
     s->glyphs.clear();
     int pen = op.x;
     const double baseline = op.y + font->ascent;
     for (uint32_t i = 0; i < op.textCount; ++i) {
-        const FontGlyph& glyph = font->glyphs[s->text[op.textOffset + i]];
-        if (glyph.drawn) s->glyphs.push_back({glyph.index, double(pen), baseline});
+        const unsigned char byte = s->text[op.textOffset + i];
+        const FontGlyph& glyph = font->glyphs[byte];
+        const cairo_glyph_t drawn{glyph.index, double(pen), baseline};
+        if (glyph.drawn && op.cells && GlyphLeavesCell(font, s->imageScale, byte)) {
+            const RECT cell{std::max(pen, op.bounds.left), op.bounds.top, std::min(pen + glyph.advance, op.bounds.right),
+                            op.bounds.bottom};
+            if (cell.left < cell.right) ShowGlyphsClipped(cr, cell, {&drawn, 1});
+        } else if (glyph.drawn) {
+            s->glyphs.push_back(drawn);
+        }
         pen += glyph.advance;
     }
-    if (s->glyphs.empty()) return;
-    cairo_save(cr);
-    cairo_rectangle(cr, op.bounds.left, op.bounds.top, op.bounds.right - op.bounds.left,
-                    op.bounds.bottom - op.bounds.top);
-    cairo_clip(cr);
-    cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
-    SetSource(cr, op.colour);
-    cairo_show_glyphs(cr, s->glyphs.data(), int(s->glyphs.size()));
-    cairo_restore(cr);
+    ShowGlyphsClipped(cr, op.bounds, s->glyphs);
 }
 
 void Apply(Surface* s, cairo_t* cr, const PendingOp& op) {
@@ -298,46 +337,158 @@ size_t PendingSurfaceOperations(const Surface* s) { return s ? s->ops.size() - s
 
 // ---- Recording ----
 
+namespace {
+
+// The last operation, when it is a run of joined cells in this font and these
+// colours, not cut at the surface's edge, whose text ends the text buffer: a
+// one-character string that starts where it ends, on its row, may join it.
+PendingOp* OpenCellRun(Surface* s, const FontFace* font, COLORREF colour, COLORREF background, bool opaque) {
+    if (s->ops.empty()) return nullptr;
+    PendingOp& last = s->ops.back();
+    const bool open = last.kind == OpKind::Text && last.cells && last.font == font && last.colour == colour &&
+                      last.opaque == opaque && (!opaque || last.background == background) &&
+                      last.bounds.right == last.penEnd && last.textOffset + last.textCount == s->text.size();
+    return open ? &last : nullptr;
+}
+
+// An inversion of the same rows that starts where the last inversion ends
+// joins it: complementing two rectangles side by side is complementing their union.
+bool JoinInversion(Surface* s, const RECT& r) {
+    if (s->ops.empty()) return false;
+    PendingOp& last = s->ops.back();
+    if (last.kind != OpKind::Invert || last.bounds.right != r.left || last.bounds.top != r.top ||
+        last.bounds.bottom != r.bottom)
+        return false;
+    ++s->generation;
+    last.bounds.right = r.right;
+    return true;
+}
+
+// The characters of a run whose cells meet columns 0 to width - 1, and where
+// the first of them starts and the last ends.
+struct VisibleRun {
+    size_t first = 0, last = 0;
+    int64_t pen = 0, end = 0;
+};
+
+VisibleRun Visible(std::span<const unsigned char> text, int x, const FontFace* font, int width) {
+    VisibleRun run{0, 0, x, x};
+    if (font->monospace) {  // every advance is the cell width: no walk over the characters
+        const int64_t cw = font->cellWidth, size = int64_t(text.size());
+        const int64_t first = x < 0 ? std::min(size, -int64_t(x) / cw) : 0;
+        run.pen = x + first * cw;
+        int64_t count = size - first;  // divides only for a run cut at the right edge
+        if (run.pen + count * cw > width) count = run.pen < width ? (width - run.pen + cw - 1) / cw : 0;
+        run.first = size_t(first);
+        run.last = size_t(first + count);
+        run.end = run.pen + count * cw;
+        return run;
+    }
+    while (run.first < text.size() && run.pen + font->glyphs[text[run.first]].advance <= 0)
+        run.pen += font->glyphs[text[run.first++]].advance;
+    run.last = run.first;
+    run.end = run.pen;
+    while (run.last < text.size() && run.end < width) run.end += font->glyphs[text[run.last++]].advance;
+    return run;
+}
+
+}  // namespace
+
 void RecordFill(Surface* s, const RECT& rect, COLORREF colour) {
-    PendingOp op;
-    op.kind = OpKind::Fill;
-    op.bounds = rect;
-    op.colour = colour & 0xFFFFFF;
-    if (s && Clip(op.bounds, s)) Append(s, op, true);
+    RECT bounds = rect;
+    if (!s || !Clip(bounds, s)) return;
+    NewOp(s, OpKind::Fill, bounds).colour = colour & 0xFFFFFF;
+    Commit(s, bounds, true);
 }
 
 void RecordInvert(Surface* s, const RECT& rect) {
-    PendingOp op;
-    op.kind = OpKind::Invert;
-    op.bounds = rect;
-    if (s && Clip(op.bounds, s)) Append(s, op, false);
+    RECT bounds = rect;
+    if (!s || !Clip(bounds, s) || JoinInversion(s, bounds)) return;
+    NewOp(s, OpKind::Invert, bounds);
+    Commit(s, bounds, false);
+}
+
+namespace {
+
+// A text run as a new operation. Only the characters whose cells meet the
+// surface are kept; the run's rectangle clipped to the surface stays the same.
+void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
+                COLORREF colour, COLORREF background, bool opaque, bool cells) {
+    if (text.empty()) return;
+    const VisibleRun run = Visible(text, x, font, s->width);
+    if (run.first == run.last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
+    RECT bounds{int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
+    if (!Clip(bounds, s)) return;
+    PendingOp& op = NewOp(s, OpKind::Text, bounds);
+    op.opaque = opaque;
+    op.cells = cells;
+    op.colour = colour;
+    op.background = background;
+    op.x = int(run.pen);
+    op.y = y;
+    op.penEnd = int(std::min<int64_t>(run.end, INT32_MAX));
+    op.font = font;
+    op.textOffset = uint32_t(s->text.size());
+    op.textCount = uint32_t(run.last - run.first);
+    AppendBytes(s, text.subspan(run.first, run.last - run.first));
+    Commit(s, bounds, opaque);
+}
+
+// Characters side by side, each drawn as if alone in its own cell: they join
+// the open run of cells when they continue it, or start a run of their own.
+void RecordCells(Surface* s, int x, int y, std::span<const unsigned char> bytes, const FontFace* font,
+                 COLORREF colour, COLORREF background, bool opaque) {
+    PendingOp* run = OpenCellRun(s, font, colour, background, opaque);
+    if (!run || run->y != y || run->penEnd != x || x >= s->width) {
+        AppendText(s, x, y, bytes, font, colour, background, opaque, true);
+        return;
+    }
+    const VisibleRun visible = Visible(bytes, x, font, s->width);
+    if (visible.last == 0) return;
+    AppendBytes(s, bytes.first(visible.last));
+    ++s->generation;
+    run->textCount += uint32_t(visible.last);
+    run->penEnd = int(std::min<int64_t>(visible.end, INT32_MAX));
+    run->bounds.right = int(std::min<int64_t>(visible.end, s->width));
+}
+
+// A string with pdx: each character at its own origin, as a one-character
+// string there; characters each starting where the one before ends go together.
+void RecordPlacedString(Surface* s, const POLYTEXT& t, const FontFace* font, COLORREF colour, COLORREF background,
+                        bool opaque) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(t.lpstr);
+    int64_t x = t.x;
+    for (UINT i = 0; i < t.n;) {
+        UINT end = i + 1;
+        int64_t width = t.pdx[i];
+        for (; end < t.n && t.pdx[end - 1] == font->glyphs[bytes[end - 1]].advance; ++end) width += t.pdx[end];
+        if (x > INT32_MIN && x < INT32_MAX) RecordCells(s, int(x), t.y, {bytes + i, end - i}, font, colour, background, opaque);
+        x += width;
+        i = end;
+    }
+}
+
+}  // namespace
+
+void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
+                   COLORREF background, bool opaque) {
+    if (!s) return;
+    colour &= 0xFFFFFF;
+    background &= 0xFFFFFF;
+    for (const POLYTEXT& t : strings) {
+        if (!t.lpstr || t.n == 0) continue;
+        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
+        if (t.pdx)
+            RecordPlacedString(s, t, font, colour, background, opaque);
+        else if (t.n == 1)
+            RecordCells(s, t.x, t.y, bytes, font, colour, background, opaque);
+        else
+            AppendText(s, t.x, t.y, bytes, font, colour, background, opaque, false);
+    }
 }
 
 void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
                 COLORREF colour, COLORREF background, bool opaque) {
-    if (!s || text.empty()) return;
-    // Only the characters whose cells meet the surface are kept; the run's
-    // rectangle clipped to the surface stays the same.
-    int64_t pen = x;
-    size_t first = 0;
-    while (first < text.size() && pen + font->glyphs[text[first]].advance <= 0)
-        pen += font->glyphs[text[first++]].advance;
-    size_t last = first;
-    int64_t end = pen;
-    while (last < text.size() && end < s->width) end += font->glyphs[text[last++]].advance;
-    if (first == last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
-    PendingOp op;
-    op.kind = OpKind::Text;
-    op.opaque = opaque;
-    op.bounds = {int(pen), y, int(std::min<int64_t>(end, s->width)), y + font->cellHeight};
-    op.colour = colour & 0xFFFFFF;
-    op.background = background & 0xFFFFFF;
-    op.x = int(pen);
-    op.y = y;
-    op.font = font;
-    if (!Clip(op.bounds, s)) return;
-    op.textOffset = uint32_t(s->text.size());
-    op.textCount = uint32_t(last - first);
-    s->text.insert(s->text.end(), text.begin() + ptrdiff_t(first), text.begin() + ptrdiff_t(last));
-    Append(s, op, opaque);
+    const POLYTEXT string{x, y, UINT(text.size()), reinterpret_cast<const char*>(text.data())};
+    RecordStrings(s, {&string, 1}, font, colour, background, opaque);
 }

@@ -195,9 +195,10 @@ int core::Metric(int index) {
     return backend::SystemMetric(index);
 }
 
-WindowObject* core::Live(HWND hwnd) {
-    if (!hwnd || !windowManager.known.contains(hwnd) || hwnd->destroyed) return nullptr;
-    return hwnd;
+WindowObject* core::LookUpLive(HWND hwnd) {
+    if (!hwnd || !windowManager.known.contains(hwnd)) return nullptr;
+    windowManager.lastKnown = hwnd;
+    return hwnd->destroyed ? nullptr : hwnd;
 }
 
 bool core::IsChildWindow(const WindowObject* w) { return w && (w->style & WS_CHILD) && w->parent; }

@@ -94,6 +94,9 @@ struct WindowObject {
 struct WindowManager {
     std::vector<std::unique_ptr<WindowObject>> windows;  // never freed during a run
     std::unordered_set<const WindowObject*> known;
+    // The handle that Live found last. Windows are never freed during a run, so
+    // checking it again costs a compare instead of a look-up.
+    const WindowObject* lastKnown = nullptr;
     std::vector<std::unique_ptr<WindowClassRecord>> classes;  // registered by the program
     std::vector<std::unique_ptr<WindowClassRecord>> retiredClasses;  // unregistered, kept for their windows
     HWND active = nullptr;
@@ -133,7 +136,12 @@ void EnsureBackend();
 int Metric(int index);
 
 // Windows
-WindowObject* Live(HWND hwnd);  // null for unknown or destroyed handles
+WindowObject* LookUpLive(HWND hwnd);  // Live for a handle other than the last one
+// Null for unknown or destroyed handles. The handle checked last costs a compare.
+inline WindowObject* Live(HWND hwnd) {
+    if (hwnd && hwnd == windowManager.lastKnown) return hwnd->destroyed ? nullptr : hwnd;
+    return LookUpLive(hwnd);
+}
 bool IsChildWindow(const WindowObject* w);
 HWND TopLevelOf(HWND hwnd);
 POINT ClientOrigin(HWND hwnd);  // screen coordinates of the client area's top-left corner

@@ -279,13 +279,26 @@ gboolean OnArrowRelease(GtkWidget*, GdkEventButton* event, gpointer) {
     return FALSE;
 }
 
-GtkWidget* NewArrow(const char* iconName, WORD code) {
-    GtkWidget* arrow = gtk_button_new_from_icon_name(iconName, GTK_ICON_SIZE_MENU);
+// The arrow is drawn by the theme's own arrow rendering: an icon would load
+// the SVG renderer and its libraries, megabytes for two small triangles.
+gboolean DrawArrow(GtkWidget* widget, cairo_t* cr, gpointer up) {
+    const int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
+    const double size = std::min({width, height, ArrowIconSize});
+    gtk_render_arrow(gtk_widget_get_style_context(widget), cr, up ? 0 : G_PI, (width - size) / 2, (height - size) / 2,
+                     size);
+    return FALSE;
+}
+
+GtkWidget* NewArrow(WORD code) {
+    GtkWidget* arrow = gtk_button_new();
+    GtkWidget* image = gtk_drawing_area_new();
+    gtk_widget_set_size_request(image, ArrowIconSize, ArrowIconSize);
+    g_signal_connect(image, "draw", G_CALLBACK(DrawArrow), GINT_TO_POINTER(code == SB_LINEUP));
+    gtk_container_add(GTK_CONTAINER(arrow), image);
     gtk_button_set_relief(GTK_BUTTON(arrow), GTK_RELIEF_NONE);
     gtk_widget_set_can_focus(arrow, FALSE);
     gtk_widget_set_focus_on_click(arrow, FALSE);
     gtk_style_context_add_class(gtk_widget_get_style_context(arrow), "orvandale-arrow");
-    if (GtkWidget* image = gtk_button_get_image(GTK_BUTTON(arrow))) gtk_image_set_pixel_size(GTK_IMAGE(image), ArrowIconSize);
     g_object_set_data(G_OBJECT(arrow), ArrowCodeKey, GUINT_TO_POINTER(unsigned(code)));
     return arrow;
 }
@@ -319,8 +332,8 @@ GtkWidget* gtkbackend::NewScrollColumn(GtkAdjustment* adjustment, GtkWidget** ba
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_style_context_add_class(gtk_widget_get_style_context(column), "orvandale-scroll");
     *bar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, adjustment);
-    *up = NewArrow("pan-up-symbolic", SB_LINEUP);
-    *down = NewArrow("pan-down-symbolic", SB_LINEDOWN);
+    *up = NewArrow(SB_LINEUP);
+    *down = NewArrow(SB_LINEDOWN);
     gtk_box_pack_start(GTK_BOX(column), *up, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), *bar, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(column), *down, FALSE, FALSE, 0);

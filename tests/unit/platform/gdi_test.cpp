@@ -3,7 +3,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,63 @@ TEST(Surface, FullRepaintsCollapseToTheLastOne) {
     EXPECT_LE(longest, size_t(2 * (25 + 8 + 6)));
     EXPECT_EQ(flood.Pixels(), last.Pixels());
     EXPECT_EQ(headless::PendingOperations(flood.surface), 0u);
+}
+
+// One-character strings that continue each other, a string placed a cell
+// apart (pdx), and inversions side by side join into one operation each; drawn
+// at any display scale they look as the same characters drawn one by one and
+// rasterised one at a time, for faces whose ink stays in its cells and for
+// faces whose ink reaches into the next cell (italic).
+TEST(Surface, JoinedCellsLookAsCellsDrawnOneByOne) {
+    struct FaceCase {
+        const char* label;
+        int height, weight;
+        BYTE italic;
+    };
+    constexpr FaceCase faces[] = {{"bold 12", 12, FW_BOLD, 0}, {"bold 16", 16, FW_BOLD, 0}, {"italic 16", 16, FW_NORMAL, 1}};
+    const char* text = "W_@#%&MQ|ijl!yAVXY(){}";
+    const int count = int(std::char_traits<char>::length(text));
+    for (const FaceCase& face : faces) {
+        HFONT font = CreateFont(face.height, 0, 0, 0, face.weight, face.italic, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                                FIXED_PITCH, "Courier New");
+        const SIZE cell = ExtentOf(font, "W");
+        for (int scale : {1, 2}) {
+            Canvas joined(count * cell.cx + 5, 2 * cell.cy), eager(count * cell.cx + 5, 2 * cell.cy);
+            std::vector<POLYTEXT> strings;
+            for (int c = 0; c < count / 2; ++c) strings.push_back({c * cell.cx + 5, 0, 1, text + c});
+            const std::vector<int> apart(size_t(count), int(cell.cx));
+            strings.push_back({count / 2 * cell.cx + 5, 0, UINT(count - count / 2), text + count / 2, 0, {}, apart.data()});
+            for (Canvas* canvas : {&joined, &eager}) {
+                Fill(canvas->dc, {0, 0, count * cell.cx + 5, 2 * cell.cy}, RGB(200, 220, 240));
+                TextOut(canvas->dc, 0, cell.cy, text, count);  // a row under the inversions
+                SelectObject(canvas->dc, font);
+                SetTextColor(canvas->dc, RGB(20, 40, 60));
+                SetBkColor(canvas->dc, RGB(250, 250, 210));
+            }
+            PolyTextOut(joined.dc, strings.data(), int(strings.size()));
+            for (int c = 0; c < count; c += 3) {
+                const RECT r{c * cell.cx, cell.cy, std::min(c + 3, count) * cell.cx, 2 * cell.cy};
+                InvertRect(joined.dc, &r);
+            }
+            EXPECT_LE(headless::PendingOperations(joined.surface), 4u) << face.label;  // fill, row, cells, inversions
+            for (int c = 0; c < count; ++c) {
+                TextOut(eager.dc, c * cell.cx + 5, 0, text + c, 1);
+                RasterizeSurface(eager.surface, scale);
+            }
+            for (int c = 0; c < count; ++c) {
+                const RECT r{c * cell.cx, cell.cy, (c + 1) * cell.cx, 2 * cell.cy};
+                InvertRect(eager.dc, &r);
+                RasterizeSurface(eager.surface, scale);
+            }
+            cairo_surface_t* a = RasterizeSurface(joined.surface, scale);
+            cairo_surface_t* b = RasterizeSurface(eager.surface, scale);
+            const int bytes = cairo_image_surface_get_stride(a) * cairo_image_surface_get_height(a);
+            ASSERT_EQ(bytes, cairo_image_surface_get_stride(b) * cairo_image_surface_get_height(b));
+            EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), size_t(bytes)), 0)
+                << face.label << " at scale " << scale;
+        }
+        DeleteObject(font);
+    }
 }
 
 TEST(Surface, RasterisesAtTheDisplayScale) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/core/surface.h"
+#include "platform/gdi.h"
 #include "platform/headless.h"
 #include "platform/headless_net.h"
 #include "platform/kernel.h"
@@ -70,6 +72,51 @@ TEST_F(TerminalWindow, ReverseVideoInvertsTheChosenColours) {
     Repaint();
     EXPECT_TRUE(CellAll(5, 0, RGB(0, 0, 255)));  // yellow inverted is blue
     EXPECT_TRUE(CellAll(6, 0, RGB(255, 255, 0)));
+}
+
+// The paint draws bold cells as the strings of one PolyTextOut a row and
+// reverse runs as one rectangle each; the window must show what the three
+// passes show when every bold cell is its own TextOut and every reverse cell
+// its own InvertRect, each rasterised before the next, so nothing is joined.
+TEST_F(TerminalWindow, AttributeRunsLookAsTheirCellsDrawnOneByOne) {
+    const char* text = "W_@#%&MQ|ijl!yAVXY(){}[] the quick brown fox jumps over the lazy dog 0123456789.,";
+    for (int r = 0; r < ScreenRows; ++r)
+        for (int c = 0; c < ScreenColumns; ++c) {
+            const int phase = (c + 3 * r) % 23;
+            const BYTE attribute = phase < 7 ? AttrBold : phase >= 12 && phase < 17 ? AttrReverse : AttrNormal;
+            const char cell[2] = {text[(c + r) % 80], 0};
+            PutText(FirstLiveLine + r, c, cell, attribute);
+        }
+    Repaint();
+
+    const int cw = terminalFonts.cellWidth, ch = terminalFonts.cellHeight;
+    Surface* reference = CreateSurface(ScreenColumns * cw, ScreenRows * ch);
+    HDC dc = CreateSurfaceDC(reference, nullptr);
+    SetTextColor(dc, settings.fgcolor);
+    SetBkColor(dc, settings.bgcolor);
+    auto line = [](int r) { return reinterpret_cast<const char*>(RowChars(r)); };
+    SelectObject(dc, terminalFonts.normalFont);
+    for (int r = 0; r < ScreenRows; ++r) TextOut(dc, 0, r * ch, line(r), ScreenColumns);
+    SelectObject(dc, terminalFonts.boldFont);
+    for (int r = 0; r < ScreenRows; ++r)
+        for (int c = 0; c < ScreenColumns; ++c)
+            if (RowAttrs(r)[c] == AttrBold) {
+                TextOut(dc, c * cw, r * ch, line(r) + c, 1);
+                ReadSurfacePixel(reference, 0, 0);
+            }
+    for (int r = 0; r < ScreenRows; ++r)
+        for (int c = 0; c < ScreenColumns; ++c)
+            if (RowAttrs(r)[c] == AttrReverse) {
+                const RECT cell{c * cw, r * ch, (c + 1) * cw, (r + 1) * ch};
+                InvertRect(dc, &cell);
+                ReadSurfacePixel(reference, 0, 0);
+            }
+    int differing = 0;
+    for (int y = 0; y < ScreenRows * ch; ++y)
+        for (int x = 0; x < ScreenColumns * cw; ++x) differing += headless::ReadPixel(hwnd, x, y) != ReadSurfacePixel(reference, x, y);
+    EXPECT_EQ(differing, 0);
+    ReleaseSurfaceDC(dc);
+    DestroySurface(reference);
 }
 
 struct ScrollCase {
