@@ -26,59 +26,20 @@
 #include "telnet/filter.h"
 #include "terminal/screen.h"
 #include "tests/gui/desktop.h"
+#include "tests/gui/fixture.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/process.h"
 #include "tests/support/program_state.h"
 
-// The leak suppressions built into every test executable: the caches of the font
-// and graphics libraries. A sanitizer build of the program gets them too.
-extern "C" const char* __lsan_default_suppressions();
-
 namespace {
 
-constexpr int StartTimeout = 30000;  // ms for a window or a connection to appear on a loaded machine
-constexpr int StepTimeout = 15000;   // ms for one step to show its effect
-constexpr int CellWidth = 8;         // the cell that fontsize=16 gives with the default face
-constexpr int CellHeight = 16;
+using namespace gui;
+
 constexpr int ClientWidth = ScreenColumns * CellWidth;
 constexpr int ClientHeight = ScreenRows * CellHeight;
-const std::string BaseSettings = "[Settings]\nfontsize=16\n";
 
 const std::string IacWillTerminalType = "\xff\xfb\x18";
 const std::string IacDoTerminalType = "\xff\xfd\x18";
-
-// Bytes as C escapes, so a failure message shows control bytes.
-std::string Printable(const std::string& bytes) {
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            text += char(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            text += escaped;
-        }
-    }
-    return text;
-}
-
-// What a host saw, shared between its script (on the server's thread) and the test.
-struct HostLog {
-    gui::Signal connected;        // the client was accepted
-    gui::Signal ready;            // the script reached its middle step
-    gui::Signal done;             // the script saw all it waited for
-    bool closedByClient = false;  // written before `done` is set
-    void Record(ServerSession& session) {
-        std::lock_guard lock(mutex);
-        received = session.Received();
-    }
-    std::string Received() {
-        std::lock_guard lock(mutex);
-        return received;
-    }
-    std::mutex mutex;
-    std::string received;
-};
 
 // The client area as the headless backend paints it when `bytes` arrive at a
 // terminal window set up from the telnet.ini that the program reads; the
@@ -172,76 +133,6 @@ Region ColourRegion(const gui::Image& image, const gui::Rect& area, uint32_t col
     if (count == 0) return {};
     return {{left, top, right - left + 1, bottom - top + 1}, count};
 }
-
-class Gui : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home = ResetProgramState();  // XDG_CONFIG_HOME: a fresh folder, for the program and the test alike
-        setenv("HOME", home.c_str(), 1);
-        setenv("GDK_BACKEND", "x11", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to look for
-        unsetenv("WAYLAND_DISPLAY");
-        const std::string suppressions = home + "/lsan.supp";
-        WriteFile(suppressions, __lsan_default_suppressions());
-        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":print_suppressions=0").c_str(), 1);
-        const std::string missing = gui::Desktop::MissingTools();
-        if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
-        ASSERT_TRUE(FileIsExecutable(ORVANDALE_BINARY)) << ORVANDALE_BINARY;
-        std::string why;
-        ASSERT_TRUE(desktop.Start(&why)) << why;
-        std::filesystem::create_directories(GUI_ARTIFACTS);
-    }
-
-    void TearDown() override {
-        for (gui::Process& program : programs) program.Kill();
-        desktop.Stop();
-        const std::string fresh = ResetProgramState();  // the headless window that a rendering left
-        std::error_code ignored;
-        for (const std::string& folder : {home, fresh}) std::filesystem::remove_all(folder, ignored);
-    }
-
-    void WriteSettings(const std::string& extra = "") { WriteFile(SettingsPath(home), BaseSettings + extra); }
-
-    struct Host {
-        LoopbackServer& server;
-        std::shared_ptr<HostLog> log;
-    };
-    // A loopback host that records the program's connection in its log, then runs `script` on it.
-    Host NewHost(std::function<void(ServerSession&, HostLog&)> script) {
-        LoopbackServer& server = hosts.emplace_back();
-        auto log = std::make_shared<HostLog>();
-        server.Run([log, script = std::move(script)](ServerSession& s) {
-            log->connected.Set();
-            script(s, *log);
-        });
-        return {server, log};
-    }
-
-    gui::Process& StartProgram(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{ORVANDALE_BINARY};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        gui::Process& program = programs.emplace_back();
-        EXPECT_TRUE(program.Start(argv));
-        return program;
-    }
-
-    // Saves a screenshot (or a part of one) under the build folder; the path.
-    static std::string SaveArtifact(const gui::Image& image, const std::string& what) {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        return gui::SaveImage(image, std::string(GUI_ARTIFACTS) + "/" + test->name() + "-" + what);
-    }
-
-    // Where the client area's top-left corner may lie: below the menu bar at
-    // the top of the window's content, and at its left edge.
-    static gui::Rect ClientCornerSearch(const gui::Rect& window) { return {window.x, window.y, 5, 81}; }
-
-    // Hosts first: they are destroyed last, after the programs have gone and
-    // their scripts have seen the connections close.
-    std::list<LoopbackServer> hosts;
-    std::string home;
-    gui::Desktop desktop;
-    std::list<gui::Process> programs;
-};
 
 TEST_F(Gui, TypedKeysReachTheHostAsTheKeyTablesSay) {
     WriteSettings();
