@@ -115,4 +115,12 @@ std::string ClipboardText();
 bool ClipboardHasText();
 void SetClipboardText(const std::string& text);  // as another program would
 COLORREF ReadPixel(HWND hwnd, int x, int y);     // a pixel of the window's client area
+
+// ---- Message trace ----
+// Starts collecting the lines of the layer's message trace: every message that
+// reaches a window procedure of the program or a dialog procedure, and the list
+// selections and chooser answers the program reads, as the desktop backend
+// writes them to the file named by ORVANDALE_MESSAGE_TRACE.
+void StartMessageTrace();
+std::vector<std::string> TakeMessageTrace();  // the lines since the start or the last take
 }  // namespace headless

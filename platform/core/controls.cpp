@@ -37,11 +37,12 @@ bool EditByCharacter(WindowObject* w, WPARAM character) {
 struct ItemMessages {
     UINT add, reset, setSelection, getSelection, getText, getTextLength, count;
     LRESULT error;
+    const char* getSelectionName;  // in the message trace
 };
-constexpr ItemMessages comboMessages{CB_ADDSTRING, CB_RESETCONTENT, CB_SETCURSEL, CB_GETCURSEL,
-                                     CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETCOUNT, CB_ERR};
-constexpr ItemMessages listMessages{LB_ADDSTRING, LB_RESETCONTENT, LB_SETCURSEL, LB_GETCURSEL,
-                                    LB_GETTEXT, LB_GETTEXTLEN, LB_GETCOUNT, LB_ERR};
+constexpr ItemMessages comboMessages{CB_ADDSTRING, CB_RESETCONTENT, CB_SETCURSEL, CB_GETCURSEL,   CB_GETLBTEXT,
+                                     CB_GETLBTEXTLEN, CB_GETCOUNT,   CB_ERR,       "CB_GETCURSEL"};
+constexpr ItemMessages listMessages{LB_ADDSTRING, LB_RESETCONTENT, LB_SETCURSEL, LB_GETCURSEL,   LB_GETTEXT,
+                                    LB_GETTEXTLEN, LB_GETCOUNT,    LB_ERR,       "LB_GETCURSEL"};
 
 bool ValidIndex(const WindowObject* w, WPARAM index) { return index < w->control.items.size(); }
 
@@ -63,6 +64,7 @@ bool HandleItemMessage(WindowObject* w, const ItemMessages& m, UINT message, WPA
         *result = state.selection >= 0 ? state.selection : m.error;
     } else if (message == m.getSelection) {
         *result = state.selection >= 0 ? state.selection : m.error;
+        core::TraceResult(core::TraceName(w) + " " + m.getSelectionName + " -> " + std::to_string(*result));
         return true;
     } else if (message == m.getText) {
         if (!ValidIndex(w, wParam) || !lParam) {

@@ -97,11 +97,39 @@ void Wait(bool block) {
     }
 }
 
+// The long parameter of a key message: a repeat count of 1, the character in
+// bits 16 to 23 (read back by TranslateMessage), the context code (Alt held) in
+// bit 29; a release has the previous-state and transition bits 30 and 31.
 LPARAM KeyParam(BYTE character, bool alt, bool down) {
     DWORD value = 1 | (DWORD(character) << 16);
     if (alt) value |= DWORD(1) << 29;
     if (!down) value |= (DWORD(1) << 30) | (DWORD(1) << 31);
     return LPARAM(value);
+}
+
+// The modifier that a modifier key is; 0 for the other keys.
+unsigned ModifierOf(WORD virtualKey) {
+    switch (virtualKey) {
+        case VK_SHIFT: return ModShift;
+        case VK_CONTROL: return ModControl;
+        case VK_MENU: return ModAlt;
+        default: return 0;
+    }
+}
+
+// Alt with another key is a system key, and so is F10; with Ctrl held as well
+// the key is an ordinary one (Ctrl+Alt types characters on some layouts). A
+// release is a system key when Alt was held until then, Alt's own release too.
+UINT KeyMessage(WORD virtualKey, unsigned modifiers, bool down) {
+    const bool control = modifiers & ModControl;
+    if (down) {
+        const bool sys = ((modifiers & ModAlt) && !control) || virtualKey == VK_F10;
+        return sys ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    }
+    const bool altUntilNow = (modifiers & ModAlt) || virtualKey == VK_MENU;
+    const bool sys = (altUntilNow && (!control || virtualKey == VK_MENU || virtualKey == VK_CONTROL)) ||
+                     virtualKey == VK_F10;
+    return sys ? WM_SYSKEYUP : WM_KEYUP;
 }
 
 bool IsMenuKey(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
@@ -165,6 +193,7 @@ void PostQuitMessage(int exitCode) {
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowObject* w = core::Live(hwnd);
     if (!w || !w->proc) return 0;
+    if (w->kind == ControlKind::None) core::TraceMessage(hwnd, message, wParam, lParam);  // the program's own procedures
     return w->proc(hwnd, message, wParam, lParam);
 }
 
@@ -248,7 +277,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             const bool alt = uintptr_t(lParam) & (uintptr_t(1) << 29);
             if (alt && wParam == VK_F4) {
                 PostMessage(top, WM_CLOSE, 0, 0);
-            } else if (GetMenu(top) && (wParam == VK_F10 || (alt && IsMenuKey(wParam)))) {
+            } else if (GetMenu(top) && (wParam == VK_F10 || (alt && IsMenuKey(wParam) &&
+                                                             core::MenuHasMnemonic(GetMenu(top), BYTE(wParam))))) {
+                // The menu takes the keyboard from here on: the trace's last word on these keys.
+                core::TraceResult(core::TraceName(top) + " menu bar opened " + core::TraceKeyName(wParam));
                 backend::OpenMenuBar(top, wParam == VK_F10 ? 0 : BYTE(wParam));
             }
             return 0;
@@ -261,6 +293,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BYTE core::KeyCharacter(WORD virtualKey, unsigned modifiers) {
     const bool shift = modifiers & ModShift, control = modifiers & ModControl;
+    if (control && (modifiers & ModAlt)) return 0;  // a US layout types nothing with Ctrl+Alt
     switch (virtualKey) {
         case VK_RETURN: return 13;
         case VK_BACK: return 8;
@@ -274,6 +307,8 @@ BYTE core::KeyCharacter(WORD virtualKey, unsigned modifiers) {
     }
     if (control) return 0;
     if (virtualKey == VK_SPACE) return ' ';
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9) return BYTE('0' + (virtualKey - VK_NUMPAD0));
+    if (virtualKey >= VK_MULTIPLY && virtualKey <= VK_DIVIDE) return BYTE("*+,-./"[virtualKey - VK_MULTIPLY]);
     if (virtualKey >= '0' && virtualKey <= '9') return BYTE(shift ? ")!@#$%^&*("[virtualKey - '0'] : virtualKey);
     // The punctuation keys of a US layout: unshifted and shifted.
     struct Punctuation {
@@ -291,12 +326,13 @@ BYTE core::KeyCharacter(WORD virtualKey, unsigned modifiers) {
 
 void core::InputKey(WORD virtualKey, BYTE character, unsigned modifiers, bool down) {
     EnsureBackend();
+    // A modifier key is held from its own press on and up from its own release,
+    // whatever the backend's state said (GDK gives the state before the event).
+    if (const unsigned own = ModifierOf(virtualKey)) modifiers = down ? modifiers | own : modifiers & ~own;
     const HWND target = Live(windowManager.focus) ? windowManager.focus : Live(windowManager.active);
     if (!target || !AcceptsInput(target)) return;
-    const bool alt = modifiers & ModAlt;
-    const bool sys = alt || virtualKey == VK_F10;
-    const UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    Enqueue(target, message, virtualKey, KeyParam(down ? character : 0, alt, down), true, modifiers, false);
+    const LPARAM lParam = KeyParam(down ? character : 0, modifiers & ModAlt, down);
+    Enqueue(target, KeyMessage(virtualKey, modifiers, down), virtualKey, lParam, true, modifiers, false);
 }
 
 void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers) {

@@ -524,7 +524,15 @@ BOOL IsWindowEnabled(HWND hwnd) {
 HWND SetFocus(HWND hwnd) {
     const HWND old = windowManager.focus;
     if (hwnd && !core::Live(hwnd)) return nullptr;
-    if (hwnd == old) return old;
+    // The focus lives in the active window: a window of another top-level window
+    // that is shown and enabled activates that one first (its WM_ACTIVATE may
+    // place the focus itself).
+    if (const WindowObject* top = core::Live(core::TopLevelOf(hwnd));
+        top && top != windowManager.active && top->visible && top->enabled) {
+        core::ActivateWindow(core::TopLevelOf(hwnd), WA_ACTIVE);
+        if (!core::Live(hwnd)) return nullptr;
+    }
+    if (hwnd == windowManager.focus) return core::Live(old);
     windowManager.focus = hwnd;
     if (core::Live(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (WindowObject* w = core::Live(hwnd); w && core::IsChildWindow(w))

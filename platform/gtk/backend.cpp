@@ -264,13 +264,27 @@ void backend::WindowEnabled(HWND hwnd, bool enabled) {
     if (native && native->kind == NativeKind::Control) gtk_widget_set_sensitive(native->widget, enabled);
 }
 
-void backend::WindowActivated(HWND hwnd) {
-    g_clear_handle_id(&gtkState.deactivateCheck, g_source_remove);
-    NativeWindow* native = gtkbackend::Native(hwnd);
-    if (!native || !native->window || !gtk_widget_get_visible(native->window)) return;
+namespace {
+
+// The desktop's active window follows the core's, at the next idle moment: of
+// activations made one after the other while a message is handled (a dialog
+// shown, then the focus given back to its owner) the last one counts, and no
+// window the core has left again takes the keyboard.
+gboolean PresentActiveWindow(gpointer) {
+    gtkState.presentActive = 0;
+    NativeWindow* native = gtkbackend::Native(windowManager.active);
+    if (!native || !native->window || !gtk_widget_get_visible(native->window)) return G_SOURCE_REMOVE;
     // A message box, chooser or the help viewer that has the focus keeps it.
     if (!gtk_window_is_active(GTK_WINDOW(native->window)) && !OtherWindowActive())
         gtk_window_present(GTK_WINDOW(native->window));
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void backend::WindowActivated(HWND hwnd) {
+    g_clear_handle_id(&gtkState.deactivateCheck, g_source_remove);
+    if (!gtkState.presentActive) gtkState.presentActive = g_idle_add(PresentActiveWindow, nullptr);
     gtkbackend::QueuePresent(hwnd);  // the caret shows only in the active window
 }
 
@@ -303,8 +317,19 @@ void backend::SetClipboardText(const char* text, size_t length) {
     if (!utf8.empty()) gtk_clipboard_store(clipboard);  // a clipboard manager keeps it after the program ends
 }
 
+// The text as its owner offers it: GTK's own text conversion would turn CR LF
+// into LF, and a paste sends every byte as it stands.
 bool backend::GetClipboardText(std::string* text) {
-    gchar* utf8 = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string("UTF8_STRING"))) {
+        gint length = 0;
+        const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+        const bool offered = bytes && length >= 0;
+        if (offered && text) *text = gtkbackend::ToLatin1(std::string(reinterpret_cast<const char*>(bytes), size_t(length)).c_str());
+        gtk_selection_data_free(data);
+        if (offered) return true;
+    }
+    gchar* utf8 = gtk_clipboard_wait_for_text(clipboard);
     if (!utf8) return false;
     if (text) *text = gtkbackend::ToLatin1(utf8);
     g_free(utf8);

@@ -287,7 +287,7 @@ void gtkbackend::BuildDialog(HWND dialog) {
 
     PlaceTopLevel(dialog, native);
     if (d->visible) gtk_widget_show(native.window);
-    if (windowManager.active == dialog) gtk_window_present(window);
+    if (windowManager.active == dialog) backend::WindowActivated(dialog);
     if (core::IsDescendant(dialog, windowManager.focus)) FocusControl(windowManager.focus);
 }
 

@@ -55,6 +55,7 @@ struct GtkBackendState {
     SIZE baseUnits{8, 16};      // dialog base units
     GdkEvent* lastButton = nullptr;  // the last button press: popup menus need one to grab
     guint deactivateCheck = 0;  // pending check whether another program took the focus
+    guint presentActive = 0;    // pending idle that gives the core's active window the desktop's focus
     HWND caretWindow = nullptr; // the window the caret was last drawn in
     guint caretBlinkTimer = 0;  // the blink's timeout source, while a caret exists
     bool caretBlinkOn = true;   // the blinking caret is in its visible half

@@ -417,6 +417,9 @@ void gtkbackend::PlaceTopLevel(HWND hwnd, NativeWindow& native) {
 void gtkbackend::ConnectToplevelSignals(HWND hwnd, NativeWindow& native) {
     GtkWidget* window = native.window;
     gtk_window_set_gravity(GTK_WINDOW(window), GDK_GRAVITY_STATIC);  // positions name the content's corner
+    // The core decides which window is active; a window the window manager
+    // focused as it appeared would take the keyboard from the one the program chose.
+    gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
     gtk_widget_add_events(window, GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(OnFocusIn), hwnd);
     g_signal_connect(window, "focus-out-event", G_CALLBACK(OnFocusOut), hwnd);

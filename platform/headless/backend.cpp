@@ -26,6 +26,7 @@ struct HeadlessState {
     std::vector<headless::HelpRequest> helpRequests;
     bool clipboardHasText = false;
     std::string clipboardText;
+    std::vector<std::string> trace;
 };
 HeadlessState state;
 
@@ -126,6 +127,7 @@ void backend::OpenHelp(HWND hwnd, const char* file, UINT command, uintptr_t data
 namespace headless {
 
 void Reset() {
+    core::CollectTrace(nullptr);
     core::FreeAllWindows();
     core::ResetMenus();
     core::ResetAccelerators();
@@ -284,6 +286,13 @@ void SetClipboardText(const std::string& text) {
     state.clipboardText = text;
     state.clipboardHasText = true;
 }
+
+void StartMessageTrace() {
+    state.trace.clear();
+    core::CollectTrace(&state.trace);
+}
+
+std::vector<std::string> TakeMessageTrace() { return std::exchange(state.trace, {}); }
 
 COLORREF ReadPixel(HWND hwnd, int x, int y) {
     const WindowObject* w = core::Live(hwnd);
