@@ -4,6 +4,7 @@
 // the message box at the end of a cancelled start-up, the splash's place).
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -38,6 +39,41 @@ std::optional<Rect> ClientArea(const std::string& window) {
         StepTimeout, 200);
     return found;
 }
+
+// A listening socket that accepts nothing. With its one place in the queue taken
+// (`full`), a connect to it waits until it gives up.
+class QuietListener {
+public:
+    explicit QuietListener(bool full) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        if (!full) return;
+        filler_ = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(filler_, reinterpret_cast<sockaddr*>(&address), length) != 0) port_ = 0;
+    }
+    ~QuietListener() {
+        for (int fd : {filler_, listener_})
+            if (fd >= 0) close(fd);
+    }
+    std::string port() const { return std::to_string(port_); }
+    // Whether a connection waits to be accepted.
+    bool Connected() const {
+        pollfd p{listener_, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+};
 
 std::string ClipboardText() { return RunTool({"xclip", "-o", "-selection", "clipboard"}).out; }
 
@@ -100,9 +136,9 @@ TEST_F(Gui, AltAndTheAltCommandsLeaveTheScrolledBackViewWhereItIs) {
 // The right button on the menu bar opens the host list, whose list starts with
 // nothing selected: OK then starts an instance without a host, which asks for one.
 TEST_F(Gui, HostListOkWithNothingChosenStartsAnInstanceThatAsksForAHost) {
-    auto [listed, listedLog] = NewHost([](ServerSession& s, HostLog&) { s.ReadUntilClosed(60000); });
+    QuietListener listed(false);
     auto [host, log] = NewHost([](ServerSession& s, HostLog&) { s.ReadUntilClosed(60000); });
-    WriteSettings("[hosts]\nhost1=127.0.0.1 " + listed.portText() + "\n");
+    WriteSettings("[hosts]\nhost1=127.0.0.1 " + listed.port() + "\n");
     StartProgram({"127.0.0.1", host.portText()});
     const std::string window = WaitForWindow("127.0.0.1", StartTimeout);
     ASSERT_FALSE(window.empty());
@@ -122,12 +158,12 @@ TEST_F(Gui, HostListOkWithNothingChosenStartsAnInstanceThatAsksForAHost) {
         [&] {
             for (const std::string& w : FindWindows("Connect"))
                 if (w != list) asking = w;
-            return !asking.empty() || listedLog->connected.Wait(0);
+            return !asking.empty() || listed.Connected();
         },
         StartTimeout))
         << "no new instance appeared";
     EXPECT_FALSE(asking.empty()) << "the new instance asked for no host";
-    EXPECT_FALSE(listedLog->connected.Wait(0)) << "the new instance connected to host1, which nobody chose";
+    EXPECT_FALSE(listed.Connected()) << "the new instance connected to host1, which nobody chose";
 }
 
 // Alt+T shows the "Printing" window; typing goes on in the terminal window.
@@ -151,40 +187,10 @@ TEST_F(Gui, PrintCaptureLeavesTheKeyboardWithTheTerminal) {
     EXPECT_TRUE(log->done.Wait(StepTimeout)) << "the host got \"" << Printable(log->Received()) << "\"";
 }
 
-// A host that takes no connection: its one place in the queue is taken, so a
-// connect waits until it gives up.
-class SilentHost {
-public:
-    SilentHost() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 0) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        filler_ = socket(AF_INET, SOCK_STREAM, 0);
-        if (connect(filler_, reinterpret_cast<sockaddr*>(&address), length) != 0) port_ = 0;
-    }
-    ~SilentHost() {
-        for (int fd : {filler_, listener_})
-            if (fd >= 0) close(fd);
-    }
-    int port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int filler_ = -1;
-    int port_ = 0;
-};
-
 TEST_F(Gui, ClosingTheWindowWhileConnectWaitsShowsCannotOpenTheConnection) {
     WriteSettings();
-    SilentHost silent;
-    ASSERT_NE(silent.port(), 0);
-    Process& program = StartProgram({"127.0.0.1", std::to_string(silent.port())});
+    QuietListener silent(true);
+    Process& program = StartProgram({"127.0.0.1", silent.port()});
     const std::string window = WaitForWindow("Session", StartTimeout);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(Activate(window));
