@@ -162,6 +162,12 @@ bool core::PollQuit(int* exitCode) {
     return queue.quit;
 }
 
+bool core::TakeQuit(int* exitCode) {
+    const bool pending = PollQuit(exitCode);
+    queue.quit = false;
+    return pending;
+}
+
 bool core::RunModalLoop(const bool& done) {
     MSG msg;
     while (!done) {

@@ -14,9 +14,15 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     request.text = text ? text : "";
     request.caption = caption ? caption : "Error";
     request.style = style;
+    // A quit asked for before the box opened (the window closed while a blocking
+    // connect waited) waits until the box is answered: the box is the program's
+    // last word then. A quit asked for while it is open ends it.
+    int quitCode = 0;
+    const bool quitBefore = core::TakeQuit(&quitCode);
     backend::ShowMessageBox(&request);
     const bool answered = core::RunModalLoop(request.done);
     if (!answered) backend::CancelMessageBox(&request);
+    if (quitBefore) PostQuitMessage(quitCode);
     if (disabledOwner && core::Live(top)) EnableWindow(top, TRUE);
     // Disabling the owner took the focus away; it comes back with the owner.
     if (!GetFocus() && core::Live(focus) && core::TopLevelOf(focus) == GetActiveWindow()) SetFocus(focus);

@@ -171,6 +171,7 @@ bool RunModalLoop(const bool& done);
 // returns and the loop looks at `done` again.
 void WakeModalLoop();
 bool PollQuit(int* exitCode);  // is a WM_QUIT pending (not taken)?
+bool TakeQuit(int* exitCode);  // takes a pending WM_QUIT away; whether there was one
 
 // Timers, paint, caret, menus, dialogs, clipboard
 void KillTimersOf(HWND hwnd);

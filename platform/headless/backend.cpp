@@ -27,6 +27,8 @@ struct HeadlessState {
     bool clipboardHasText = false;
     std::string clipboardText;
     std::vector<std::string> trace;
+    std::vector<MessageBoxRequest*> openBoxes;  // waiting for their answers, innermost last
+    guint boxAnswer = 0;                        // the idle that answers the innermost
 };
 HeadlessState state;
 
@@ -86,14 +88,35 @@ void backend::ModalLoopIdle(HWND dialog) {
     }
 }
 
-void backend::ShowMessageBox(MessageBoxRequest* request) {
-    headless::MessageBoxRecord record{request->owner, request->text, request->caption, request->style};
-    state.messageBoxes.push_back(record);
+namespace {
+
+// A box is answered as a user would answer it: once its loop waits, after what
+// was already queued has been handled (the innermost box first); a box whose
+// loop ends before (a WM_QUIT) goes unanswered.
+gboolean AnswerMessageBox(gpointer) {
+    state.boxAnswer = 0;
+    if (state.openBoxes.empty()) return G_SOURCE_REMOVE;
+    MessageBoxRequest* request = state.openBoxes.back();
+    state.openBoxes.pop_back();
+    if (!state.openBoxes.empty()) state.boxAnswer = g_idle_add(AnswerMessageBox, nullptr);
     auto handler = state.messageBoxHandler;
+    const headless::MessageBoxRecord record{request->owner, request->text, request->caption, request->style};
     core::EndMessageBox(request, handler ? handler(record) : IDOK);
+    return G_SOURCE_REMOVE;
 }
 
-void backend::CancelMessageBox(MessageBoxRequest*) {}
+}  // namespace
+
+void backend::ShowMessageBox(MessageBoxRequest* request) {
+    state.messageBoxes.push_back({request->owner, request->text, request->caption, request->style});
+    state.openBoxes.push_back(request);
+    if (!state.boxAnswer) state.boxAnswer = g_idle_add(AnswerMessageBox, nullptr);
+}
+
+void backend::CancelMessageBox(MessageBoxRequest* request) {
+    std::erase(state.openBoxes, request);
+    if (state.openBoxes.empty()) g_clear_handle_id(&state.boxAnswer, g_source_remove);
+}
 
 void backend::ShowPopupMenu(PopupMenuRequest* request) {
     ++state.popupMenus;
@@ -128,6 +151,7 @@ namespace headless {
 
 void Reset() {
     core::CollectTrace(nullptr);
+    g_clear_handle_id(&state.boxAnswer, g_source_remove);
     core::FreeAllWindows();
     core::ResetMenus();
     core::ResetAccelerators();
