@@ -1,5 +1,6 @@
-// The common choosers: the backend shows them (a hook it fills); the answer is
-// the call's result, reported in the message trace with what was chosen.
+// The common choosers: the backend shows them (a hook it fills), modal to their
+// owner; the answer is the call's result, reported in the message trace with
+// what was chosen.
 #include "platform/core/choosers.h"
 
 #include <string>
@@ -30,14 +31,18 @@ std::string ChosenColour(BOOL chosen, const CHOOSECOLOR* record) {
 
 BOOL ChooseFont(CHOOSEFONT* record) {
     if (!record) return FALSE;
+    const core::NativeModal modal = core::BeginNativeModal(record->hwndOwner);
     const BOOL chosen = chooserHooks.chooseFont ? chooserHooks.chooseFont(record) : FALSE;
+    core::EndNativeModal(modal);
     if (core::Tracing()) core::TraceResult(ChosenFont(chosen, record));
     return chosen;
 }
 
 BOOL ChooseColor(CHOOSECOLOR* record) {
     if (!record) return FALSE;
+    const core::NativeModal modal = core::BeginNativeModal(record->hwndOwner);
     const BOOL chosen = chooserHooks.chooseColor ? chooserHooks.chooseColor(record) : FALSE;
+    core::EndNativeModal(modal);
     if (core::Tracing()) core::TraceResult(ChosenColour(chosen, record));
     return chosen;
 }

@@ -637,6 +637,26 @@ void core::UserActivate(HWND hwnd) {
 
 void core::UserDeactivate() { ActivateWindow(nullptr, WA_INACTIVE); }
 
+core::NativeModal core::BeginNativeModal(HWND owner) {
+    NativeModal modal;
+    modal.active = Live(windowManager.active);
+    modal.focus = Live(windowManager.focus);
+    const HWND top = TopLevelOf(owner);
+    if (top && IsWindowEnabled(top)) {
+        modal.disabled = top;
+        EnableWindow(top, FALSE);
+    }
+    ActivateWindow(nullptr, WA_INACTIVE);
+    return modal;
+}
+
+void core::EndNativeModal(const NativeModal& modal) {
+    if (Live(modal.disabled)) EnableWindow(modal.disabled, TRUE);
+    const WindowObject* before = Live(modal.active);
+    if (!windowManager.active && before && before->visible && before->enabled) ActivateWindow(modal.active, WA_ACTIVE);
+    if (!GetFocus() && Live(modal.focus) && TopLevelOf(modal.focus) == windowManager.active) SetFocus(modal.focus);
+}
+
 void core::UserClose(HWND hwnd) {
     if (AcceptsInput(hwnd)) PostMessage(hwnd, WM_CLOSE, 0, 0);
 }

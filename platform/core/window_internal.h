@@ -155,6 +155,18 @@ struct CreateParams {
     std::unique_ptr<DialogState> dialog;
 };
 HWND CreateWindowFrom(CreateParams& params);
+
+// A window of the backend's own that is modal to `owner` (a message box, a
+// chooser): as with a modal dialog of the layer, the owner's top-level window
+// is disabled meanwhile, and the active window gives up the activation and the
+// focus, which come back to it when the native window has closed.
+struct NativeModal {
+    HWND disabled = nullptr;  // the owner's top-level, when this disabled it
+    HWND active = nullptr;    // active before
+    HWND focus = nullptr;     // had the focus before
+};
+NativeModal BeginNativeModal(HWND owner);
+void EndNativeModal(const NativeModal& modal);
 SIZE OuterSize(DWORD style, bool hasMenu, int clientWidth, int clientHeight);  // for a top-level window
 void FreeAllWindows();
 
