@@ -77,6 +77,11 @@ constexpr unsigned Alt = 4;
 // the active window). The character it produces follows a US layout.
 void PressKey(WORD virtualKey, unsigned modifiers = 0);
 void PressKeyProducing(WORD virtualKey, unsigned modifiers, BYTE character);
+// One key pressed, or released, with the modifiers held before it, as a desktop
+// reports each event (a modifier key holds its own modifier from its press to
+// its release): a combination typed one key at a time.
+void KeyDown(WORD virtualKey, unsigned modifiers = 0);
+void KeyUp(WORD virtualKey, unsigned modifiers = 0);
 // Each byte as the key that types it (letters, digits, punctuation, CR, BS, TAB,
 // ESC, Ctrl+letter for 1 to 26; other bytes as a key without a virtual key).
 void TypeText(const char* text);

@@ -18,6 +18,7 @@ namespace {
 struct QueuedMessage {
     MSG msg;
     bool input = false;  // keyboard or mouse: carries the modifier state at the time of the event
+    bool toFocus = false;  // a key: goes to the window that has the focus when it is taken
     unsigned modifiers = 0;
 };
 
@@ -26,7 +27,6 @@ struct MessageQueue {
     bool quit = false;
     int quitCode = 0;
     unsigned modifiers = 0;     // modifier state of the input message being handled
-    unsigned mouseButtons = 0;  // MK_LBUTTON / MK_RBUTTON held
     int64_t clockOffset = 0;    // moved forward by the test clock
 };
 MessageQueue queue;
@@ -48,10 +48,20 @@ void Enqueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool input, 
         queue.posted.push_back(entry);
 }
 
+// A key goes to the focus window, else the active window, as they are when it
+// is taken from the queue: the release of a key that closed a dialog reaches
+// the window that has the focus after it. Null when no window takes it.
+HWND KeyTarget() {
+    const HWND target = core::Live(windowManager.focus) ? windowManager.focus : core::Live(windowManager.active);
+    return target && core::AcceptsInput(target) ? target : nullptr;
+}
+
 // The next message for the filter, without waiting.
 bool TakeNext(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     for (auto it = queue.posted.begin(); it != queue.posted.end();) {
-        if (it->msg.hwnd && !core::Live(it->msg.hwnd)) {  // its window is gone: dropped
+        if (it->toFocus) it->msg.hwnd = KeyTarget();
+        const bool gone = it->toFocus ? !it->msg.hwnd : it->msg.hwnd && !core::Live(it->msg.hwnd);
+        if (gone) {  // its window is gone, or no window takes the key: dropped
             it = queue.posted.erase(it);
             continue;
         }
@@ -335,10 +345,9 @@ void core::InputKey(WORD virtualKey, BYTE character, unsigned modifiers, bool do
     // A modifier key is held from its own press on and up from its own release,
     // whatever the backend's state said (GDK gives the state before the event).
     if (const unsigned own = ModifierOf(virtualKey)) modifiers = down ? modifiers | own : modifiers & ~own;
-    const HWND target = Live(windowManager.focus) ? windowManager.focus : Live(windowManager.active);
-    if (!target || !AcceptsInput(target)) return;
     const LPARAM lParam = KeyParam(down ? character : 0, modifiers & ModAlt, down);
-    Enqueue(target, KeyMessage(virtualKey, modifiers, down), virtualKey, lParam, true, modifiers, false);
+    Enqueue(nullptr, KeyMessage(virtualKey, modifiers, down), virtualKey, lParam, true, modifiers, false);
+    queue.posted.back().toFocus = true;
 }
 
 void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers) {
@@ -352,14 +361,18 @@ void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers)
     const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
     if (press && TopLevelOf(target) != windowManager.active) UserActivate(target);
     if (!AcceptsInput(target)) return;
+    // The buttons held as the backend saw them (a release that a menu took is not
+    // missed), with the event's own button pressed or released.
+    WPARAM keys = 0;
+    if (modifiers & ModLeftButton) keys |= MK_LBUTTON;
+    if (modifiers & ModRightButton) keys |= MK_RBUTTON;
     switch (message) {
-        case WM_LBUTTONDOWN: queue.mouseButtons |= MK_LBUTTON; break;
-        case WM_LBUTTONUP: queue.mouseButtons &= ~unsigned(MK_LBUTTON); break;
-        case WM_RBUTTONDOWN: queue.mouseButtons |= MK_RBUTTON; break;
-        case WM_RBUTTONUP: queue.mouseButtons &= ~unsigned(MK_RBUTTON); break;
+        case WM_LBUTTONDOWN: keys |= MK_LBUTTON; break;
+        case WM_LBUTTONUP: keys &= ~WPARAM(MK_LBUTTON); break;
+        case WM_RBUTTONDOWN: keys |= MK_RBUTTON; break;
+        case WM_RBUTTONUP: keys &= ~WPARAM(MK_RBUTTON); break;
         default: break;
     }
-    WPARAM keys = queue.mouseButtons;
     if (modifiers & ModShift) keys |= MK_SHIFT;
     if (modifiers & ModControl) keys |= MK_CONTROL;
     ScreenToClient(target, &point);

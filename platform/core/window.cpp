@@ -623,16 +623,18 @@ void core::UserActivate(HWND hwnd) {
     hwnd = TopLevelOf(hwnd);
     const WindowObject* w = Live(hwnd);
     if (!w || !w->visible) return;
-    if (!w->enabled) {
-        // A window disabled by its modal dialog hands the activation to that dialog.
-        for (auto it = windowManager.activationOrder.rbegin(); it != windowManager.activationOrder.rend(); ++it)
-            if (const WindowObject* o = Live(*it); o && o->owner == hwnd && o->visible && o->enabled) {
-                ActivateWindow(*it, WA_CLICKACTIVE);
-                return;
-            }
+    if (w->enabled) {
+        ActivateWindow(hwnd, WA_CLICKACTIVE);
         return;
     }
-    ActivateWindow(hwnd, WA_CLICKACTIVE);
+    // A window disabled by its modal dialog hands the activation to that dialog,
+    // and the desktop's focus goes back to the window the core keeps active.
+    for (auto it = windowManager.activationOrder.rbegin(); it != windowManager.activationOrder.rend(); ++it)
+        if (const WindowObject* o = Live(*it); o && o->owner == hwnd && o->visible && o->enabled) {
+            ActivateWindow(*it, WA_CLICKACTIVE);
+            break;
+        }
+    backend::WindowActivated(windowManager.active);
 }
 
 void core::UserDeactivate() { ActivateWindow(nullptr, WA_INACTIVE); }

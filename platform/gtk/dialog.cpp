@@ -82,9 +82,7 @@ gboolean OnListButton(GtkWidget* view, GdkEventButton* event, gpointer data) {
 }
 
 gboolean OnListKey(GtkWidget*, GdkEventKey* event, gpointer) {
-    const unsigned modifiers = gtkbackend::Modifiers(event->state);
-    const TranslatedKey key = TranslateKey(event->keyval, event->keyval, modifiers);
-    if (key.virtualKey) core::InputKey(key.virtualKey, key.character, modifiers, event->type == GDK_KEY_PRESS);
+    gtkbackend::ReportKey(event);
     return TRUE;
 }
 
@@ -94,12 +92,18 @@ gboolean OnControlFocus(GtkWidget*, GdkEventFocus*, gpointer data) {
     return FALSE;
 }
 
-// Enter, Escape and (in a modal dialog) Tab belong to the dialog manager.
+// Enter, Escape and (in a modal dialog) Tab belong to the dialog manager. A
+// modeless dialog has no dialog keys of its own: every key goes to the core,
+// where the program's loop sees it (its accelerators included).
 gboolean OnDialogKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     const HWND dialog = HwndOf(data);
     const WindowObject* d = core::Live(dialog);
     if (!d) return FALSE;
     const bool modal = d->dialog && d->dialog->modal;
+    if (!modal) {
+        gtkbackend::ReportKey(event);  // to the core's focus, which the desktop's may not have caught up with
+        return TRUE;
+    }
     const unsigned modifiers = gtkbackend::Modifiers(event->state);
     const TranslatedKey key = TranslateKey(event->keyval, event->keyval, modifiers);
     const bool ours = key.virtualKey == VK_RETURN || key.virtualKey == VK_ESCAPE || (modal && key.virtualKey == VK_TAB);

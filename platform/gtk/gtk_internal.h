@@ -82,6 +82,7 @@ GtkWidget* NewScrollColumn(GtkAdjustment* adjustment, GtkWidget** bar, GtkWidget
 void QueuePresent(HWND hwnd);
 gboolean DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer hwnd);
 unsigned Modifiers(guint state);
+void ReportKey(const GdkEventKey* event);  // to the core, as the layer's virtual key and character
 
 // Menus (menu.cpp)
 void BuildMenuBar(HWND hwnd, NativeWindow& native);

@@ -32,7 +32,19 @@ bool AnyOfOursActive() {
     return false;
 }
 
+// A menu of ours (a popup menu, the menu bar's) holds the keyboard: the focus it
+// took is no other program's activation, as a menu takes none on the original.
+bool OurMenuHasTheKeyboard() {
+    GtkWidget* grab = gtk_grab_get_current();
+    if (!grab) return false;
+    GtkWidget* top = gtk_widget_get_toplevel(grab);
+    return GTK_IS_MENU_SHELL(grab) ||
+           (GTK_IS_WINDOW(top) && gtk_window_get_window_type(GTK_WINDOW(top)) == GTK_WINDOW_POPUP);
+}
+
+// Looked at again while a menu is open: it may close into another program.
 gboolean CheckDeactivated(gpointer) {
+    if (OurMenuHasTheKeyboard()) return G_SOURCE_CONTINUE;
     gtkState.deactivateCheck = 0;
     if (!AnyOfOursActive() && windowManager.active) core::UserDeactivate();
     return G_SOURCE_REMOVE;
@@ -103,18 +115,11 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     NativeWindow* native = gtkbackend::Native(hwnd);
     if (!native) return FALSE;
     if (native->replayingKey) return FALSE;  // handed back to GTK to open the menu bar
-    guint base = event->keyval;
-    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
-    gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode, GdkModifierType(0), event->group, &base,
-                                        nullptr, nullptr, nullptr);
-    const unsigned modifiers = gtkbackend::Modifiers(event->state);
-    const TranslatedKey key = TranslateKey(event->keyval, base, modifiers);
-    const bool down = event->type == GDK_KEY_PRESS;
-    if (down) {
+    if (event->type == GDK_KEY_PRESS) {
         if (native->lastKey) gdk_event_free(native->lastKey);
         native->lastKey = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
     }
-    if (key.virtualKey) core::InputKey(key.virtualKey, key.character, modifiers, down);
+    gtkbackend::ReportKey(event);
     return TRUE;
 }
 
@@ -326,11 +331,23 @@ GtkWidget* gtkbackend::NewScrollColumn(GtkAdjustment* adjustment, GtkWidget** ba
     return column;
 }
 
+void gtkbackend::ReportKey(const GdkEventKey* event) {
+    guint base = event->keyval;  // the key without modifiers: its virtual key
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
+    gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode, GdkModifierType(0), event->group, &base,
+                                        nullptr, nullptr, nullptr);
+    const unsigned modifiers = Modifiers(event->state);
+    const TranslatedKey key = TranslateKey(event->keyval, base, modifiers);
+    if (key.virtualKey) core::InputKey(key.virtualKey, key.character, modifiers, event->type == GDK_KEY_PRESS);
+}
+
 unsigned gtkbackend::Modifiers(guint state) {
     unsigned modifiers = 0;
     if (state & GDK_SHIFT_MASK) modifiers |= ModShift;
     if (state & GDK_CONTROL_MASK) modifiers |= ModControl;
     if (state & GDK_MOD1_MASK) modifiers |= ModAlt;
+    if (state & GDK_BUTTON1_MASK) modifiers |= ModLeftButton;
+    if (state & GDK_BUTTON3_MASK) modifiers |= ModRightButton;
     return modifiers;
 }
 

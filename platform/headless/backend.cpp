@@ -27,6 +27,7 @@ struct HeadlessState {
     bool clipboardHasText = false;
     std::string clipboardText;
     std::vector<std::string> trace;
+    unsigned buttons = 0;  // ModLeftButton, ModRightButton: held since a Mouse press
     std::vector<MessageBoxRequest*> openBoxes;  // waiting for their answers, innermost last
     guint boxAnswer = 0;                        // the idle that answers the innermost
 };
@@ -121,7 +122,9 @@ void backend::CancelMessageBox(MessageBoxRequest* request) {
 void backend::ShowPopupMenu(PopupMenuRequest* request) {
     ++state.popupMenus;
     auto handler = state.popupMenuHandler;
-    core::EndPopupMenu(request, handler ? handler(request->menu, request->at) : 0);
+    const UINT command = handler ? handler(request->menu, request->at) : 0;
+    state.buttons = 0;  // the menu took the release of the button that opened it
+    core::EndPopupMenu(request, command);
 }
 
 void backend::CancelPopupMenu(PopupMenuRequest*) {}
@@ -247,6 +250,12 @@ void PressKeyProducing(WORD virtualKey, unsigned modifiers, BYTE character) {
     core::InputKey(virtualKey, 0, modifiers, false);
 }
 
+void KeyDown(WORD virtualKey, unsigned modifiers) {
+    core::InputKey(virtualKey, core::KeyCharacter(virtualKey, modifiers), modifiers, true);
+}
+
+void KeyUp(WORD virtualKey, unsigned modifiers) { core::InputKey(virtualKey, 0, modifiers, false); }
+
 void PressKey(WORD virtualKey, unsigned modifiers) {
     PressKeyProducing(virtualKey, modifiers, core::KeyCharacter(virtualKey, modifiers));
 }
@@ -271,7 +280,18 @@ void TypeText(const char* text) {
 }
 
 void Mouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers) {
-    core::InputMouse(hwnd, message, x, y, modifiers);
+    struct ButtonMessage {
+        UINT message;
+        unsigned button;
+        bool press;
+    };
+    static constexpr ButtonMessage buttonMessages[] = {
+        {WM_LBUTTONDOWN, ModLeftButton, true}, {WM_LBUTTONUP, ModLeftButton, false},
+        {WM_RBUTTONDOWN, ModRightButton, true}, {WM_RBUTTONUP, ModRightButton, false},
+    };
+    core::InputMouse(hwnd, message, x, y, modifiers | state.buttons);  // the buttons held before this one
+    for (const ButtonMessage& b : buttonMessages)
+        if (b.message == message) state.buttons = b.press ? state.buttons | b.button : state.buttons & ~b.button;
 }
 
 void Click(HWND hwnd, int x, int y) {
