@@ -96,6 +96,7 @@ void NonClientRightClick(HWND hwnd);          // right button on the caption: WM
 void Activate(HWND hwnd);  // the user activates the window
 void Deactivate();         // another program becomes active
 void Close(HWND hwnd);     // the close button
+void Maximize(HWND hwnd, bool maximize);  // the desktop maximises the window, or restores it
 SIZE Resize(HWND hwnd, int width, int height);  // a drag of the frame; returns the size the limits allowed
 void Scroll(HWND hwnd, WORD code, int position = 0);  // the scroll bar sends WM_VSCROLL
 

@@ -112,6 +112,8 @@ constexpr int SM_CYCAPTION = 4;
 constexpr int SM_CXFRAME = 32;
 constexpr int SM_CYFRAME = 33;
 constexpr int SM_CYMENU = 15;
+constexpr int SM_CXMAXIMIZED = 61;  // a maximised window: the screen less the desktop's panels
+constexpr int SM_CYMAXIMIZED = 62;
 
 // ---- Virtual keys ----
 constexpr WORD VK_BACK = 0x08;

@@ -30,7 +30,8 @@ struct TracedMessage {
     Detail detail;
 };
 constexpr TracedMessage tracedMessages[] = {
-    {WM_DESTROY, "WM_DESTROY", Detail::None},         {WM_ACTIVATE, "WM_ACTIVATE", Detail::Activate},
+    {WM_DESTROY, "WM_DESTROY", Detail::None},         {WM_SIZE, "WM_SIZE", Detail::Scroll},
+    {WM_ACTIVATE, "WM_ACTIVATE", Detail::Activate},
     {WM_SETFOCUS, "WM_SETFOCUS", Detail::None},       {WM_KILLFOCUS, "WM_KILLFOCUS", Detail::None},
     {WM_ENABLE, "WM_ENABLE", Detail::Flag},           {WM_CLOSE, "WM_CLOSE", Detail::None},
     {WM_SHOWWINDOW, "WM_SHOWWINDOW", Detail::Flag},   {WM_KEYDOWN, "WM_KEYDOWN", Detail::Key},
@@ -97,7 +98,7 @@ std::string DetailText(const TracedMessage& traced, WPARAM wParam, LPARAM lParam
             return LOWORD(wParam) < std::size(activateCodes) ? std::string(" ") + activateCodes[LOWORD(wParam)] : "";
         case Detail::Flag: return wParam ? " 1" : " 0";
         case Detail::Mouse: return " keys=" + Hex(unsigned(wParam));
-        case Detail::Scroll: return " " + std::to_string(LOWORD(wParam));
+        case Detail::Scroll: return " " + std::to_string(LOWORD(wParam));  // the code; for WM_SIZE the type
         case Detail::None: return "";
     }
     return "";

@@ -76,7 +76,7 @@ void UpdateClientSize(WindowObject* w) {
 
 MINMAXINFO DefaultMinMax(const WindowObject* w) {
     const NonClient nc = NonClientOf(w);
-    const POINT maxSize{core::Metric(SM_CXSCREEN) + 2 * nc.frameX, core::Metric(SM_CYSCREEN) + 2 * nc.frameY};
+    const POINT maxSize{core::Metric(SM_CXMAXIMIZED) + 2 * nc.frameX, core::Metric(SM_CYMAXIMIZED) + 2 * nc.frameY};
     MINMAXINFO info;
     info.ptMaxSize = maxSize;
     info.ptMaxPosition = {-nc.frameX, -nc.frameY};
@@ -99,8 +99,9 @@ SIZE ClampToTrack(HWND hwnd, int width, int height) {
     return {width, height};
 }
 
-// Sets the outer rectangle; resizes the surface and sends WM_SIZE / WM_MOVE as they apply.
-void ApplyRect(HWND hwnd, RECT rect, bool repaint, WPARAM sizeType) {
+// Sets the outer rectangle; resizes the surface and sends WM_SIZE / WM_MOVE as
+// they apply (WM_SIZE also when the window was maximised or restored in place).
+void ApplyRect(HWND hwnd, RECT rect, bool repaint, WPARAM sizeType, bool stateChanged = false) {
     WindowObject* w = core::Live(hwnd);
     if (!w) return;
     const RECT old = w->rect;
@@ -108,7 +109,7 @@ void ApplyRect(HWND hwnd, RECT rect, bool repaint, WPARAM sizeType) {
     w->rect = rect;
     UpdateClientSize(w);
     const bool moved = old.left != rect.left || old.top != rect.top;
-    const bool resized = oldWidth != w->clientWidth || oldHeight != w->clientHeight;
+    const bool resized = oldWidth != w->clientWidth || oldHeight != w->clientHeight || stateChanged;
     if (resized && w->surface) ResizeSurface(w->surface, w->clientWidth, w->clientHeight);
     if (resized || moved || old.right != rect.right || old.bottom != rect.bottom) backend::WindowMoved(hwnd);
     if (resized) SendMessage(hwnd, WM_SIZE, sizeType, MAKELPARAM(w->clientWidth, w->clientHeight));
@@ -123,17 +124,18 @@ void Maximize(HWND hwnd) {
     WindowObject* w = core::Live(hwnd);
     const MINMAXINFO info = QueryMinMax(hwnd);
     if (!core::Live(hwnd)) return;
+    const bool wasZoomed = w->zoomed;
     if (!w->zoomed) w->normalRect = w->rect;
     w->zoomed = true;
     const POINT at = info.ptMaxPosition, size = info.ptMaxSize;
-    ApplyRect(hwnd, {at.x, at.y, at.x + size.x, at.y + size.y}, true, SIZE_MAXIMIZED);
+    ApplyRect(hwnd, {at.x, at.y, at.x + size.x, at.y + size.y}, true, SIZE_MAXIMIZED, !wasZoomed);
 }
 
 void Restore(HWND hwnd) {
     WindowObject* w = core::Live(hwnd);
     if (!w->zoomed) return;
     w->zoomed = false;
-    ApplyRect(hwnd, w->normalRect, true, SIZE_RESTORED);
+    ApplyRect(hwnd, w->normalRect, true, SIZE_RESTORED, true);
 }
 
 // The window that takes the activation when `leaving` is hidden or destroyed:
@@ -668,10 +670,11 @@ SIZE core::UserResize(HWND hwnd, int width, int height) {
     if (!w || IsChildWindow(w)) return {};
     const SIZE allowed = ClampToTrack(hwnd, width, height);
     if (!Live(hwnd)) return {};
-    w->zoomed = false;
+    // A maximised window the desktop gives another size stays maximised: only
+    // the desktop's restoring (UserMaximize) ends that.
     ApplyRect(hwnd, {w->rect.left, w->rect.top, w->rect.left + allowed.cx, w->rect.top + allowed.cy}, true,
-              SIZE_RESTORED);
-    w->normalRect = w->rect;
+              w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    if (!w->zoomed) w->normalRect = w->rect;
     return allowed;
 }
 

@@ -79,13 +79,10 @@ SIZE MeasureBaseUnits() {
     return {std::max(4, int(averageWidth * scale + 0.5)), std::max(8, int(needed + 0.99))};
 }
 
-GdkRectangle MeasureWorkArea() {
+GdkMonitor* PrimaryMonitor() {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    GdkRectangle area{0, 0, 1024, 768};
-    if (monitor) gdk_monitor_get_workarea(monitor, &area);
-    return area;
+    return monitor ? monitor : gdk_display_get_monitor(display, 0);
 }
 
 // Is a window of this process active that is not a layer window (a message box, a chooser, help)?
@@ -183,7 +180,10 @@ void backend::Init() {
     gtkbackend::ApplyCss();
     gtkState.menuHeight = MeasureMenuHeight();
     gtkState.scrollWidth = MeasureScrollWidth();
-    gtkState.workArea = MeasureWorkArea();
+    if (GdkMonitor* monitor = PrimaryMonitor()) {
+        gdk_monitor_get_geometry(monitor, &gtkState.screen);
+        gdk_monitor_get_workarea(monitor, &gtkState.workArea);
+    }
     gtkState.baseUnits = MeasureBaseUnits();
     gtkbackend::InstallChoosers();
     gtkbackend::InstallGtkPrinting();
@@ -191,8 +191,10 @@ void backend::Init() {
 
 int backend::SystemMetric(int index) {
     switch (index) {
-        case SM_CXSCREEN: return gtkState.workArea.width;
-        case SM_CYSCREEN: return gtkState.workArea.height;
+        case SM_CXSCREEN: return gtkState.screen.width;
+        case SM_CYSCREEN: return gtkState.screen.height;
+        case SM_CXMAXIMIZED: return gtkState.workArea.width;
+        case SM_CYMAXIMIZED: return gtkState.workArea.height;
         case SM_CXVSCROLL: return gtkState.scrollWidth + 1;
         case SM_CYMENU: return gtkState.menuHeight;
         case SM_CXFRAME:

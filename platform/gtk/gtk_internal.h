@@ -41,6 +41,7 @@ struct NativeWindow {
     // State mirrored from the core, to tell the user's changes from the program's
     int updating = 0;                // >0 while the backend changes a widget itself
     bool reportingSize = false;      // the core is being told of a size or place the desktop gave
+    bool maximized = false;          // as the window manager last reported it
     int knownX = INT_MIN, knownY = INT_MIN;  // where the content's corner is on the screen, as last seen
     std::string menuSnapshot;        // the menu bar as last built
     GdkEvent* lastKey = nullptr;     // the last key press, replayed to open the menu bar
@@ -51,7 +52,8 @@ struct GtkBackendState {
     std::unordered_map<HWND, NativeWindow> windows;
     int menuHeight = 0;         // SM_CYMENU
     int scrollWidth = 0;        // natural width of a vertical scroll bar
-    GdkRectangle workArea{0, 0, 1024, 768};
+    GdkRectangle screen{0, 0, 1024, 768};    // the primary monitor: SM_CXSCREEN, SM_CYSCREEN
+    GdkRectangle workArea{0, 0, 1024, 768};  // less the desktop's panels: SM_CXMAXIMIZED, SM_CYMAXIMIZED
     SIZE baseUnits{8, 16};      // dialog base units
     GdkEvent* lastButton = nullptr;  // the last button press: popup menus need one to grab
     guint deactivateCheck = 0;  // pending check whether another program took the focus

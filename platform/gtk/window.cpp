@@ -97,6 +97,23 @@ gboolean OnConfigure(GtkWidget* window, GdkEventConfigure*, gpointer data) {
     return FALSE;
 }
 
+// The window manager maximised the window or restored it (its title bar's
+// button, a double click): the core hears it as the maximise button, so that
+// IsZoomed and WM_SIZE say what the desktop shows; the place and size the
+// desktop gave come with the configure and allocation that follow.
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    const HWND hwnd = HwndOf(data);
+    NativeWindow* native = gtkbackend::Native(hwnd);
+    if (!native || !(event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) return FALSE;
+    native->maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+    const WindowObject* w = core::Live(hwnd);
+    if (!w || w->zoomed == native->maximized) return FALSE;
+    native->reportingSize = true;
+    core::UserMaximize(hwnd, native->maximized);
+    if (NativeWindow* again = gtkbackend::Native(hwnd)) again->reportingSize = false;
+    return FALSE;
+}
+
 // The content box got the size the desktop gave the window: the core decides what it allows.
 void OnContentAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     const HWND hwnd = HwndOf(data);
@@ -429,6 +446,11 @@ void gtkbackend::PlaceTopLevel(HWND hwnd, NativeWindow& native) {
         native.knownX = w->rect.left;
         native.knownY = w->rect.top;
     }
+    // The window manager's maximised state follows the core's (ShowWindow with SW_SHOWMAXIMIZED).
+    if (native.kind == NativeKind::TopLevel && w->zoomed != native.maximized) {
+        if (w->zoomed) gtk_window_maximize(GTK_WINDOW(native.window));
+        else gtk_window_unmaximize(GTK_WINDOW(native.window));
+    }
 }
 
 void gtkbackend::ConnectToplevelSignals(HWND hwnd, NativeWindow& native) {
@@ -443,6 +465,7 @@ void gtkbackend::ConnectToplevelSignals(HWND hwnd, NativeWindow& native) {
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), hwnd);
     g_signal_connect(window, "destroy", G_CALLBACK(OnNativeDestroyed), hwnd);
     g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), hwnd);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(OnWindowState), hwnd);
     const WindowObject* w = core::Live(hwnd);
     if (GtkWindow* parent = NativeToplevel(w->owner)) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
     const IconObject* icon = w->windowClass ? w->windowClass->icon : nullptr;

@@ -38,7 +38,8 @@ struct MetricEntry {
     int value;
 };
 constexpr MetricEntry metrics[] = {
-    {SM_CXSCREEN, 1280}, {SM_CYSCREEN, 1024}, {SM_CXVSCROLL, 17}, {SM_CYCAPTION, 20},
+    {SM_CXSCREEN, 1280}, {SM_CYSCREEN, 1024}, {SM_CXMAXIMIZED, 1280}, {SM_CYMAXIMIZED, 1024}, {SM_CXVSCROLL, 17},
+    {SM_CYCAPTION, 20},
     {SM_CXFRAME, 4},     {SM_CYFRAME, 4},     {SM_CYMENU, 20},
 };
 constexpr SIZE BaseUnits{8, 16};
@@ -308,6 +309,7 @@ void NonClientRightClick(HWND hwnd) {
 void Activate(HWND hwnd) { core::UserActivate(hwnd); }
 void Deactivate() { core::UserDeactivate(); }
 void Close(HWND hwnd) { core::UserClose(hwnd); }
+void Maximize(HWND hwnd, bool maximize) { core::UserMaximize(hwnd, maximize); }
 SIZE Resize(HWND hwnd, int width, int height) { return core::UserResize(hwnd, width, height); }
 void Scroll(HWND hwnd, WORD code, int position) { core::UserScroll(hwnd, code, position); }
 

@@ -166,6 +166,16 @@ DesktopStep Wheel(int notches) {
     };
 }
 
+DesktopStep DoubleClickTitle() {
+    return [](DesktopRun& run) {
+        const auto rect = WindowRect(run.terminal);
+        const auto frameTop = FrameTop(run.terminal);
+        return rect && frameTop &&
+               Xdotool({"mousemove", std::to_string(rect->x + rect->width / 2), std::to_string(rect->y - *frameTop / 2),
+                        "click", "--repeat", "2", "--delay", "80", "1"});
+    };
+}
+
 // The right button on the menu bar, at its right end (the Printing window lies
 // over the middle of the terminal window's top edge).
 DesktopStep RightClickMenuBar() {
@@ -245,6 +255,9 @@ std::vector<Row> Rows() {
          }}},
         Typed("a key brings the view back", "a"),
         {"a click in the window", {Click(100, 100, 1)}, {[] { headless::Click(Terminal(), 100, 100); }}},
+        {"the window manager maximises the window (a double click on its title bar)", {DoubleClickTitle()},
+         {[] { headless::Maximize(Terminal(), true); }}},
+        {"and restores it", {DoubleClickTitle()}, {[] { headless::Maximize(Terminal(), false); }}},
 
         // The right-button menu: it takes the button's release and the keys it is given
         {"the right button opens the menu; Escape closes it and its release reaches the window",

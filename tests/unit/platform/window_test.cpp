@@ -125,6 +125,29 @@ TEST_F(SizeLimits, MaximisingGivesTheMaximisedSizeAtTheMaximisedPosition) {
     EXPECT_EQ(Client().cy, before.cy);
 }
 
+// The desktop maximises a window already at its largest size (the terminal's
+// limit), gives it sizes while it is maximised, then restores it.
+TEST_F(SizeLimits, AWindowTheDesktopMaximisedIsZoomedUntilTheDesktopRestoresIt) {
+    MoveWindow(hwnd, 60, 50, LimitWidth, LimitHeight, FALSE);
+    recorder.messages.clear();
+    headless::Maximize(hwnd, true);
+    EXPECT_TRUE(IsZoomed(hwnd));
+    ASSERT_EQ(Received(hwnd, WM_SIZE).size(), 1u) << "maximised in place: WM_SIZE all the same";
+    EXPECT_EQ(Received(hwnd, WM_SIZE).back().wParam, SIZE_MAXIMIZED);
+
+    headless::Resize(hwnd, 300, 200);
+    EXPECT_TRUE(IsZoomed(hwnd)) << "a size the desktop gives a maximised window";
+    EXPECT_EQ(Received(hwnd, WM_SIZE).back().wParam, SIZE_MAXIMIZED);
+
+    headless::Maximize(hwnd, false);
+    EXPECT_FALSE(IsZoomed(hwnd));
+    EXPECT_EQ(Received(hwnd, WM_SIZE).back().wParam, SIZE_RESTORED);
+    RECT outer;
+    GetWindowRect(hwnd, &outer);
+    EXPECT_EQ(outer.left, 60) << "back to the place before";
+    EXPECT_EQ(outer.right - outer.left, LimitWidth);
+}
+
 TEST_F(SizeLimits, UserResizingIsClampedAndCreationSizeToo) {
     const SIZE allowed = headless::Resize(hwnd, 2000, 100);
     EXPECT_EQ(allowed.cx, LimitWidth);
