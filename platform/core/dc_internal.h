@@ -77,15 +77,17 @@ struct DcObject {
     COLORREF textColour = RGB(0, 0, 0);
     COLORREF bkColour = RGB(255, 255, 255);
     int bkMode = OPAQUE;
+    bool clipped = false;  // a paint's context: it draws inside `clip` only
+    RECT clip{};           // the update region's bounding rectangle at BeginPaint
 };
 
 // ---- Recording on a surface (surface.cpp) ----
 
 void RecordFill(Surface* surface, const RECT& rect, COLORREF colour);
 void RecordInvert(Surface* surface, const RECT& rect);
-// Text whose ink is clipped to (x, y, x + width, y + cellHeight); `opaque` fills
-// that rectangle with `background` first.
+// Text whose ink is clipped to (x, y, x + width, y + cellHeight), and to `clip`
+// when given; `opaque` fills that rectangle with `background` first.
 void RecordText(Surface* surface, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque);
+                COLORREF colour, COLORREF background, bool opaque, const RECT* clip = nullptr);
 // Live operations waiting to be rasterised (tests watch the list stay short).
 size_t PendingSurfaceOperations(const Surface* surface);

@@ -314,7 +314,7 @@ void RecordInvert(Surface* s, const RECT& rect) {
 }
 
 void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque) {
+                COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
     if (!s || text.empty()) return;
     // Only the characters whose cells meet the surface are kept; the run's
     // rectangle clipped to the surface stays the same.
@@ -335,6 +335,8 @@ void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, c
     op.x = int(pen);
     op.y = y;
     op.font = font;
+    if (clip) op.bounds = {std::max(op.bounds.left, clip->left), std::max(op.bounds.top, clip->top),
+                           std::min(op.bounds.right, clip->right), std::min(op.bounds.bottom, clip->bottom)};
     if (!Clip(op.bounds, s)) return;
     op.textOffset = uint32_t(s->text.size());
     op.textCount = uint32_t(last - first);

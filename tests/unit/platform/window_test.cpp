@@ -328,6 +328,38 @@ TEST_F(Windows, MouseInputGoesToTheCaptureWindowInItsCoordinates) {
     EXPECT_EQ(at.y, 34);
 }
 
+// A paint's device context draws inside the update region only; GetDC's draws
+// on the whole client area.
+TEST_F(Windows, APaintDrawsOnlyWhereTheWindowWasInvalid) {
+    HWND hwnd = MakeWindow();
+    headless::Pump();
+    auto fill = [](HDC dc, RECT r, COLORREF colour) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    HDC whole = GetDC(hwnd);
+    fill(whole, {0, 0, 400, 300}, RGB(255, 0, 0));
+    ReleaseDC(hwnd, whole);
+    recorder.handle = [&](HWND h, UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message != WM_PAINT) return false;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(h, &paint);
+        fill(dc, {0, 0, 400, 300}, RGB(0, 0, 255));
+        InvertRect(dc, &paint.rcPaint);
+        const char text[] = "every cell of the row";
+        TextOut(dc, 0, 10, text, int(sizeof text - 1));
+        EndPaint(h, &paint);
+        return true;
+    };
+    const RECT cell{40, 10, 48, 26};
+    InvalidateRect(hwnd, &cell, FALSE);
+    UpdateWindow(hwnd);
+    EXPECT_NE(headless::ReadPixel(hwnd, 44, 25), RGB(255, 0, 0)) << "inside";
+    for (const POINT p : {POINT{39, 12}, POINT{48, 12}, POINT{44, 9}, POINT{44, 26}, POINT{200, 200}})
+        EXPECT_EQ(headless::ReadPixel(hwnd, p.x, p.y), RGB(255, 0, 0)) << "outside at " << p.x << "," << p.y;
+}
+
 TEST_F(Windows, WhatAWindowPaintsCanBeReadBack) {
     HWND hwnd = MakeWindow();
     recorder.handle = [](HWND h, UINT message, WPARAM, LPARAM, LRESULT*) {
