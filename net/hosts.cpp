@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "net/connection.h"
 #include "net/transport.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/winsock.h"
 #include "resources/ids.h"
 #include "shell/app.h"
 #include "shell/mainwindow.h"
@@ -56,6 +58,98 @@ void ComboEntry(HWND combo, int position, char (&entry)[100]) {
     SendMessage(combo, CB_GETLBTEXT, WPARAM(position), reinterpret_cast<LPARAM>(entry));
 }
 
+// The port of a host:port argument: 23 when the text is empty, else its decimal number.
+uint16_t PortFromText(const char* text) { return *text ? ReadDecimal(text) : DefaultPort; }
+
+void TakeHost(std::string_view host, uint16_t port) {
+    std::snprintf(connection.host, sizeof connection.host, "%.*s", int(host.size()), host.data());
+    connection.port = port;
+}
+
+// An IPv6 address literal such as ::1. Only colons ("::" included) is not one:
+// such an argument stays the command-line error it has always been.
+bool IsIpv6Literal(std::string_view text) {
+    if (text.find_first_not_of(':') == std::string_view::npos) return false;
+    char work[100];
+    std::snprintf(work, sizeof work, "%.*s", int(text.size()), text.data());
+    in6_addr address;
+    return text.size() < sizeof work && inet_pton(AF_INET6, work, &address) == 1;
+}
+
+// "[v6]" or "[v6]:port" at the start of `text`: the host with its brackets (as
+// the user wrote it) and the port text after the colon. False when the brackets
+// hold no IPv6 literal or something other than a colon follows them.
+bool SplitBracketed(std::string_view text, std::string_view* host, std::string_view* portText) {
+    const size_t close = text.find(']');
+    if (text.empty() || text[0] != '[' || close == std::string_view::npos || !IsIpv6Literal(text.substr(1, close - 1)))
+        return false;
+    *host = text.substr(0, close + 1);
+    *portText = text.substr(close + 1);
+    if (portText->empty()) return true;
+    if ((*portText)[0] != ':') return false;
+    portText->remove_prefix(1);
+    return true;
+}
+
+int ParseBracketedHost(const char* argument) {
+    std::string_view host, portText;
+    if (!SplitBracketed(argument, &host, &portText)) return 0;
+    TakeHost(host, PortFromText(portText.data()));  // the port text ends the argument
+    return 1;
+}
+
+// A telnet URL: telnet://[user[:password]@]host[:port][/]. The user part is
+// ignored; the host is a name, a dotted address or a bracketed IPv6 literal;
+// the port, when there is one, is 1 to 65535 in digits. 0 for anything else.
+constexpr std::string_view TelnetScheme = "telnet://";
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The scheme compares without regard to case, as URL schemes do.
+bool IsTelnetUrl(std::string_view argument) {
+    if (argument.size() < TelnetScheme.size()) return false;
+    for (size_t i = 0; i < TelnetScheme.size(); ++i)
+        if (Lower(argument[i]) != TelnetScheme[i]) return false;
+    return true;
+}
+
+// What a host name or dotted address in a URL may hold (the unreserved characters).
+constexpr const char* NameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~";
+
+bool ReadUrlPort(std::string_view text, uint16_t* port) {
+    if (text.empty()) return true;  // "host:" keeps the default port
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + unsigned(c - '0');
+        if (value > 0xFFFF) return false;
+    }
+    if (value == 0) return false;
+    *port = uint16_t(value);
+    return true;
+}
+
+int ParseTelnetUrl(const char* argument) {
+    std::string_view rest = std::string_view(argument).substr(TelnetScheme.size());
+    const size_t end = rest.find_first_of("/?#");
+    if (end != std::string_view::npos && rest.substr(end) != "/") return 0;  // nothing but "/" after the host
+    std::string_view authority = rest.substr(0, end);
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority, portText;
+    if (!authority.empty() && authority[0] == '[') {
+        if (!SplitBracketed(authority, &host, &portText)) return 0;
+    } else {
+        const size_t colon = authority.find(':');
+        host = authority.substr(0, colon);
+        if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
+        if (host.empty() || host.find_first_not_of(NameCharacters) != std::string_view::npos) return 0;
+    }
+    uint16_t port = DefaultPort;
+    if (!ReadUrlPort(portText, &port)) return 0;
+    TakeHost(host, port);
+    return 1;
+}
+
 // host:port in one argument: leading colons skipped, the host up to the next
 // colon, the port text all that follows it.
 int ParseHostAndPort(const char* argument) {
@@ -70,9 +164,19 @@ int ParseHostAndPort(const char* argument) {
         *colon = '\0';
         portText = colon + 1;
     }
-    CopyText(connection.host, host, sizeof connection.host);
-    connection.port = *portText ? ReadDecimal(portText) : DefaultPort;
+    TakeHost(host, PortFromText(portText));
     return 1;
+}
+
+// One argument: a telnet URL, a bracketed or bare IPv6 literal, or host:port.
+int ParseHostArgument(const char* argument) {
+    if (IsTelnetUrl(argument)) return ParseTelnetUrl(argument);
+    if (argument[0] == '[') return ParseBracketedHost(argument);
+    if (IsIpv6Literal(argument)) {
+        TakeHost(argument, DefaultPort);
+        return 1;
+    }
+    return ParseHostAndPort(argument);
 }
 
 int RunConnectDialog() { return RunModalDialog(app.mainWindow, "connect", CONNECTDLGPROC) == 1 ? 1 : -1; }
@@ -93,7 +197,7 @@ int ParseCommandLine(int argc, const char* const* argv) {
         if (std::strlen(argv[i]) > ArgumentRoom) return 0;  // would not fit the host buffers
     switch (arguments) {
         case 0: return RunConnectDialog();
-        case 1: return ParseHostAndPort(argv[1]);
+        case 1: return ParseHostArgument(argv[1]);
         case 2:
             CopyText(connection.host, argv[1], sizeof connection.host);
             connection.port = ReadDecimal(argv[2]);

@@ -49,6 +49,59 @@ void DrainReceived(int most) {
     }
 }
 
+// "Trying <address>" on the terminal before the attempt, so the user sees
+// which address each attempt goes to.
+void ShowTrying(const sockaddr* address) {
+    const void* bytes = address->sa_family == AF_INET6
+                            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr)
+                            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
+    std::array<char, INET6_ADDRSTRLEN> text{};
+    inet_ntop(address->sa_family, bytes, text.data(), text.size());
+    std::array<char, 64> trying;
+    std::snprintf(trying.data(), trying.size(), "Trying %s\r\n", text.data());
+    WriteText(trying.data());
+}
+
+// One attempt: a socket of the address's family, the "Trying" line, the
+// blocking connect (which dispatches window messages while it waits). The
+// connected socket, or INVALID_SOCKET; a socket that did not connect is closed.
+SOCKET TryAddress(const sockaddr* address, int length, int protocol) {
+    const SOCKET s = socket(address->sa_family, SOCK_STREAM, protocol);
+    if (s == INVALID_SOCKET) return INVALID_SOCKET;
+    ShowTrying(address);
+    if (connect(s, address, length) == 0) return s;
+    const int error = WSAGetLastError();
+    closesocket(s);
+    WSASetLastError(error);
+    return INVALID_SOCKET;
+}
+
+// Each address of the look-up in the order it came, until one connects. A
+// connect that was cancelled (the window closed while it waited) ends the
+// attempts: nobody is left to connect for.
+SOCKET TryEachAddress(const addrinfo* list, int protocol) {
+    for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET &&
+            reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr == INADDR_NONE)
+            continue;  // all bits set is no host's address
+        const SOCKET s = TryAddress(entry->ai_addr, int(entry->ai_addrlen), protocol);
+        if (s != INVALID_SOCKET || WSAGetLastError() == WSAEINTR) return s;
+    }
+    return INVALID_SOCKET;
+}
+
+// The host text without the brackets of an IPv6 literal ("[::1]" gives "::1");
+// true when it had them.
+bool StripBrackets(const char* host, std::array<char, sizeof Connection::host>* name) {
+    const size_t length = std::strlen(host);
+    const bool bracketed = length >= 2 && host[0] == '[' && host[length - 1] == ']';
+    if (bracketed)
+        std::snprintf(name->data(), name->size(), "%.*s", int(length - 2), host + 1);
+    else
+        CopyText(name->data(), host, name->size());
+    return bracketed;
+}
+
 // The host has ended the session: the program ends with the terminal window.
 void EndSession() {
     if (!settings.AutoExit) MessageBox(app.mainWindow, "Connection closed", ProductName, MB_OK);
@@ -84,32 +137,37 @@ int OpenConnection() {
 }
 
 int ConnectToHost(const char* host, int protocol, unsigned short port) {
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, protocol);
-    if (s == INVALID_SOCKET) return -1;
+    std::array<char, sizeof Connection::host> name;
+    const bool bracketed = StripBrackets(host, &name);
 
-    uint32_t address = inet_addr(host);
-    if (address == INADDR_NONE) {
-        const hostent* entry = gethostbyname(host);
-        if (!entry || !entry->h_addr_list || !entry->h_addr_list[0]) {
-            ShowSocketError("gethostbyname");
+    SOCKET s = INVALID_SOCKET;
+    const uint32_t address = inet_addr(name.data());
+    if (address != INADDR_NONE) {
+        // A dotted address is used as it is, without a look-up.
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        target.sin_addr.s_addr = address;
+        s = TryAddress(reinterpret_cast<const sockaddr*>(&target), sizeof target, protocol);
+    } else {
+        // A name (or an IPv6 literal): every address of both families, in the
+        // resolver's order. A bracketed host is a literal and asks no name server.
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_protocol = protocol;
+        hints.ai_flags = bracketed ? AI_NUMERICHOST : 0;
+        std::array<char, 8> service;
+        std::snprintf(service.data(), service.size(), "%u", unsigned(port));
+        addrinfo* list = nullptr;
+        if (getaddrinfo(name.data(), service.data(), &hints, &list) != 0) {
+            ShowSocketError("gethostbyname");  // the look-up's message as the user has always seen it
             return -1;
         }
-        std::memcpy(&address, entry->h_addr_list[0], sizeof address);
-        if (address == INADDR_NONE) return -1;
+        s = TryEachAddress(list, protocol);
+        freeaddrinfo(list);
     }
-
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = address;
-
-    std::array<char, 32> trying;
-    std::snprintf(trying.data(), trying.size(), "Trying %s\r\n", inet_ntoa(target.sin_addr));
-    WriteText(trying.data());
-
-    // The socket still blocks: connect waits, dispatching window messages meanwhile.
-    // A failed socket is left to WSACleanup at the end of the program.
-    if (connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) return -1;
+    if (s == INVALID_SOCKET) return -1;
 
     unsigned long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);

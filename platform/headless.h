@@ -87,7 +87,7 @@ void KeyUp(WORD virtualKey, unsigned modifiers = 0);
 void TypeText(const char* text);
 
 // ---- Mouse ----
-// WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP at a client point.
+// WM_MOUSEMOVE and WM_[LMR]BUTTON{DOWN,UP} at a client point.
 void Mouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers = 0);
 void Click(HWND hwnd, int x, int y);          // left button down and up
 void NonClientRightClick(HWND hwnd);          // right button on the caption: WM_NCRBUTTONDOWN
@@ -120,6 +120,13 @@ const std::vector<HelpRequest>& HelpRequests();
 std::string ClipboardText();
 bool ClipboardHasText();
 void SetClipboardText(const std::string& text);  // as another program would
+// A text held in memory, as the clipboard and the primary selection are.
+struct HeldText {
+    bool hasText = false;
+    std::string text;
+};
+HeldText PrimarySelection();                        // what a drag in the window offered, or another program
+void SetPrimarySelection(const std::string& text);  // another program selected text
 COLORREF ReadPixel(HWND hwnd, int x, int y);     // a pixel of the window's client area
 
 // ---- Message trace ----

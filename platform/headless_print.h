@@ -10,7 +10,8 @@ namespace headless {
 
 // The user's choice in the Print dialog. A finished document is written to
 // `outputFile` as PDF (or PostScript); the page is the printable area, in
-// device units.
+// device units. The job's outcome is reported on a later round of the main
+// context, as a real print system reports it, and EndDoc waits for it.
 struct PrintChoice {
     std::string outputFile;
     std::string printerName = "Headless Printer";
@@ -18,6 +19,8 @@ struct PrintChoice {
     int pageWidth = 2480;  // A4 at 300 dpi
     int pageHeight = 3508;
     bool postScript = false;
+    std::string jobError;             // not empty: the print system refuses every job, with this reason
+    std::function<void()> whileSent;  // called as a finished document is handed to the print system
 };
 
 // Called when the Print dialog opens, with the record as the program passed it.
@@ -32,6 +35,6 @@ struct PrintedDocument {
 };
 const std::vector<PrintedDocument>& PrintedDocuments();  // since the reset
 
-// Removes the handler, the documents and the printers chosen so far.
+// Removes the handler, the documents, the reports still to come and the printers chosen so far.
 void ResetPrint();
 }  // namespace headless

@@ -1,4 +1,4 @@
-// Global memory, the private profile store, processes and libraries.
+// Global memory, the private profile store, processes and libraries, standard output.
 #pragma once
 #include "platform/types.h"
 
@@ -31,3 +31,14 @@ int GetModuleFileName(HINSTANCE instance, char* buffer, int size);
 HINSTANCE LoadLibrary(const char* name);  // a handle below 32 means failure
 FARPROC GetProcAddress(HINSTANCE library, const char* name);
 void FreeLibrary(HINSTANCE library);
+
+// ---- Standard output ----
+// The process's standard output, wherever it goes (a terminal, a pipe, a file).
+struct StreamObject;
+using HANDLE = StreamObject*;
+constexpr DWORD STD_OUTPUT_HANDLE = DWORD(-11);
+
+HANDLE GetStdHandle(DWORD which);  // null for any other stream
+// Writes all `count` bytes (as many system writes as it takes); FALSE when the
+// stream failed, with what was written so far in *written. `overlapped` is unused.
+BOOL WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void* overlapped);

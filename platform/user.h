@@ -41,6 +41,8 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_USER = 0x0400;
 
 // WM_SIZE types
@@ -55,6 +57,7 @@ constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
 
 // WM_ACTIVATE codes
 constexpr WPARAM WA_INACTIVE = 0;
@@ -394,6 +397,12 @@ BOOL EmptyClipboard();
 HGLOBAL SetClipboardData(UINT format, HGLOBAL data);  // the clipboard owns the block from then on
 HGLOBAL GetClipboardData(UINT format);
 BOOL CloseClipboard();
+
+// ---- Primary selection ----
+// The X selection beside the clipboard: the text last selected with the mouse,
+// which the middle button pastes. CF_TEXT only; no opening or closing.
+HGLOBAL SetPrimarySelectionData(UINT format, HGLOBAL data);  // the selection owns the block from then on
+HGLOBAL GetPrimarySelectionData(UINT format);  // a block of the layer's, valid until the next call; null: no text
 
 // ---- Help ----
 constexpr UINT HELP_INDEX = 3;

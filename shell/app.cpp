@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "net/hosts.h"
 #include "net/transport.h"
@@ -20,6 +21,56 @@ constexpr DWORD TerminalWindowStyle = 0x00EF0000;  // WS_OVERLAPPEDWINDOW with W
 constexpr UINT StopIcon = MB_ICONHAND;
 
 void ShowStartupError(const char* text) { MessageBox(nullptr, text, "Error", StopIcon); }
+
+constexpr const char* UsageText =
+    "Usage: orvandale [HOST [PORT]]\n"
+    "       orvandale HOST:PORT\n"
+    "       orvandale telnet://[USER@]HOST[:PORT][/]\n"
+    "       orvandale --help | --version\n"
+    "\n"
+    "A Telnet client with a VT100 terminal: one window, one connection.\n"
+    "Without a host, the Connect dialog asks for one. PORT is 23 unless given.\n"
+    "HOST is a name, a dotted IPv4 address or an IPv6 address: ::1, or in\n"
+    "brackets as [::1] and [::1]:PORT. A user in a telnet URL is ignored.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Settings and the hosts used last: telnet.ini in $XDG_CONFIG_HOME/orvandale/\n"
+    "(by default ~/.config/orvandale/).\n"
+    "\n"
+    "Exit status:\n";
+
+void WriteOut(const char* text) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, DWORD(std::strlen(text)), &written, nullptr);
+}
+
+void WriteUsage() {
+    WriteOut(UsageText);
+    for (const ExitCodeMeaning& exit : exitCodes) {
+        char line[120];
+        std::snprintf(line, sizeof line, "  %d  %s\n", int(exit.code), exit.meaning);
+        WriteOut(line);
+    }
+    WriteOut("\nSee orvandale(1) for the keys, the menus and telnet.ini.\n");
+}
+
+// --help and --version, when one of them is the only argument: true once answered.
+bool AnswerInformationOption(int argc, const char* const* argv) {
+    if (argc != 2) return false;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        WriteUsage();
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%s %s\n", ProductName, VersionText);
+        WriteOut(line);
+        return true;
+    }
+    return false;
+}
 
 // Looks an export of the 3-D control library up by name each time.
 template <typename Function>
@@ -42,6 +93,7 @@ void RunMessageLoop() {
 }  // namespace
 
 int OrvandaleMain(HINSTANCE instance, HINSTANCE previous, int argc, const char* const* argv, int) {
+    if (AnswerInformationOption(argc, argv)) return ExitNormal;
     char iniFile[16];
     std::snprintf(iniFile, sizeof iniFile, "%s", SettingsFileName);
     char banner[40];
@@ -54,13 +106,13 @@ int OrvandaleMain(HINSTANCE instance, HINSTANCE previous, int argc, const char* 
     if (!StartTransport(iniFile)) {
         ShowStartupError("Cannot initiate transport");
         StopCtl3d(instance);
-        return 1;
+        return ExitNoTransport;
     }
     if (!InitScreen(iniFile, instance, previous)) {
         ShowStartupError("Cannot initiate screen");
         StopTransport();
         StopCtl3d(instance);
-        return 2;
+        return ExitNoScreen;
     }
     WriteText(banner);
     ShowTransportBanner();
@@ -71,21 +123,21 @@ int OrvandaleMain(HINSTANCE instance, HINSTANCE previous, int argc, const char* 
         StopTransport();
         FreeScreen();
         StopCtl3d(instance);
-        return 3;
+        return ExitNoHost;
     }
     if (!OpenConnection()) {
         ShowStartupError("Cannot open the connection");
         StopTransport();
         FreeScreen();
         StopCtl3d(instance);
-        return 4;
+        return ExitNoConnection;
     }
 
     RunMessageLoop();
     StopTransport();
     FreeScreen();
     StopCtl3d(instance);
-    return 0;
+    return ExitNormal;
 }
 
 int InitScreen(const char* settingsFile, HINSTANCE instance, HINSTANCE previous) {

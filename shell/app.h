@@ -5,6 +5,27 @@
 constexpr const char* ProductName = "Orvandale";
 constexpr const char* VersionText = "0.9.0.2";
 
+// The exit codes of the program: each start-up step that can fail has its own.
+enum ExitCode : int {
+    ExitNormal = 0,
+    ExitNoTransport = 1,
+    ExitNoScreen = 2,
+    ExitNoHost = 3,
+    ExitNoConnection = 4,
+};
+struct ExitCodeMeaning {
+    ExitCode code;
+    const char* meaning;
+};
+// What --help and the manual say of each.
+inline constexpr ExitCodeMeaning exitCodes[] = {
+    {ExitNormal, "normal end: the window was closed, or the host ended the connection"},
+    {ExitNoTransport, "the sockets could not be started"},
+    {ExitNoScreen, "the screen buffer or the terminal window could not be set up"},
+    {ExitNoHost, "no host: the Connect dialog was cancelled, or the command line was not usable"},
+    {ExitNoConnection, "the connection could not be opened"},
+};
+
 struct AppState {
     HINSTANCE appInstance = nullptr;   // module instance; resources, dialogs, the icon
     HWND mainWindow = nullptr;         // the terminal window
@@ -14,6 +35,8 @@ struct AppState {
 extern AppState app;
 
 // The entry point: returns the exit code 0 to 4.
+// "--help" or "--version" as the only argument is answered on standard output
+// before anything else starts (no window, no display needed), with exit code 0.
 int OrvandaleMain(HINSTANCE instance, HINSTANCE previous, int argc, const char* const* argv, int showCode);
 int InitScreen(const char* settingsFile, HINSTANCE instance, HINSTANCE previous);
 int DefineWindowClasses(HINSTANCE instance);

@@ -179,6 +179,11 @@ LRESULT OnLeftButtonUp(HWND, WPARAM, LPARAM) {
     return 0;
 }
 
+LRESULT OnMiddleButtonDown(HWND hwnd, WPARAM, LPARAM) {
+    PastePrimarySelection(hwnd);
+    return 0;
+}
+
 LRESULT OnRightButtonDown(HWND hwnd, WPARAM, LPARAM lParam) {
     HMENU loaded = LoadMenu(app.appInstance, "popmenu");
     HMENU shown = GetSubMenu(loaded, 0);
@@ -217,6 +222,7 @@ constexpr MessageEntry messages[] = {
     {WM_MOUSEMOVE, OnMouseMove},
     {WM_LBUTTONDOWN, OnLeftButtonDown},
     {WM_LBUTTONUP, OnLeftButtonUp},
+    {WM_MBUTTONDOWN, OnMiddleButtonDown},
     {WM_RBUTTONDOWN, OnRightButtonDown},
     {SocketNotification, OnSocketNotification},
 };

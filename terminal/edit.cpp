@@ -24,8 +24,9 @@ void BlankCells(int from, int to) {
     std::memset(AttrPlane() + from, AttrNormal, size_t(to - from));
 }
 
-// WriteText of `count` spaces (0 to 80).
-void WriteSpaces(int count) {
+// WriteText of `count` spaces (1 to 80 - column) from `column` on.
+void WriteSpacesFrom(int column, int count) {
+    SetColumn(column);
     char spaces[ScreenColumns + 1];
     std::memset(spaces, ' ', size_t(count));
     spaces[count] = '\0';
@@ -50,42 +51,38 @@ void EraseDisplay(int mode) {
     int cursor = (terminal.row + FirstLiveLine) * ScreenColumns + terminal.column;
     switch (mode) {
     case 0: BlankCells(cursor, PlaneBytes); break;
-    case 1: BlankCells(0, cursor); break;
+    case 1: BlankCells(0, cursor + 1); break;
     case 2:
         terminal.attribute = AttrNormal;
         BlankCells(0, PlaneBytes);
         break;
     default: return;
     }
+    terminal.pendingWrap = 0;
     InvalidateRect(app.mainWindow, nullptr, TRUE);
     PlaceCaret();
 }
 
+// The spaces start from SetColumn, which drops a pending wrap, and end in column
+// 79 at the furthest, so they never wrap; the cursor then returns to its column
+// (column 0 after the whole row).
 void EraseLine(int mode) {
+    int c = GetColumn();
     switch (mode) {
-    case 0: {  // the last column erased is 78, so the spaces never wrap
-        int c = GetColumn();
-        WriteSpaces(LastColumn - c);
-        SetColumn(c);
+    case 0: WriteSpacesFrom(c, ScreenColumns - c); break;  // the cursor to column 79
+    case 1: WriteSpacesFrom(0, c + 1); break;              // column 0 to the cursor
+    case 2:                                                // the row; the cursor to column 0
+        WriteSpacesFrom(0, ScreenColumns);
+        c = 0;
         break;
+    default: return;
     }
-    case 1: {
-        int c = GetColumn();
-        SetColumn(0);
-        WriteSpaces(c);
-        break;
-    }
-    case 2:  // the 80th space takes the wrap rule of DisplayChar
-        SetColumn(0);
-        WriteSpaces(ScreenColumns);
-        SetColumn(0);
-        break;
-    default: break;
-    }
+    SetColumn(c);
 }
 
 void DeleteChars(int16_t count) {
     if (count < 0) return;
+    terminal.pendingWrap = 0;
     int n = std::max<int>(count, 1);
     int c = terminal.column;
     BYTE* chars = RowChars(terminal.row);
@@ -103,6 +100,7 @@ void DeleteChars(int16_t count) {
 
 void InsertLines(int16_t count) {
     if (count < 0) return;
+    terminal.pendingWrap = 0;
     int n = std::max<int>(count, 1);
     int r = terminal.row;
     MoveRows(r, r + n, ScreenRows - n - r);
@@ -112,6 +110,7 @@ void InsertLines(int16_t count) {
 
 void DeleteLines(int16_t count) {
     if (count < 0) return;
+    terminal.pendingWrap = 0;
     int n = std::max<int>(count, 1);
     int r = terminal.row;
     MoveRows(r + n, r, ScreenRows - n - r);
@@ -120,6 +119,7 @@ void DeleteLines(int16_t count) {
 
 void AlignmentFill() {
     terminal.attribute = AttrNormal;
+    terminal.pendingWrap = 0;
     std::memset(CharPlane(), 'E', PlaneBytes);
     std::memset(AttrPlane(), AttrNormal, PlaneBytes);
     InvalidateRect(app.mainWindow, nullptr, TRUE);

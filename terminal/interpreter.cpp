@@ -28,6 +28,9 @@ int Finish() {
 
 bool IsDigit(BYTE b) { return b >= '0' && b <= '9'; }
 
+// Space to '/': the bytes between ESC and the final byte of a sequence.
+bool IsIntermediate(BYTE b) { return b >= 0x20 && b <= 0x2F; }
+
 // Parameters are kept modulo 65536.
 void AddDigit(uint16_t& parameter, BYTE digit) { parameter = uint16_t(parameter * 10 + (digit - '0')); }
 
@@ -44,10 +47,11 @@ int EscapeStartByte(BYTE b) {
     case '7':  // DECSC: save cursor (column and row only)
         terminal.savedColumn = int16_t(GetColumn());
         terminal.savedRow = int16_t(GetRow());
+        terminal.pendingWrap = 0;
         break;
-    case '8':  // DECRC: restore cursor
+    case '8':  // DECRC: restore cursor, without scrolling
         SetColumn(terminal.savedColumn);
-        MoveToRow(terminal.savedRow);
+        SetRow(terminal.savedRow);
         break;
     case 'D': MoveToRow(GetRow() + 1); break;  // IND: index
     case 'E':                                   // NEL: next line
@@ -58,7 +62,11 @@ int EscapeStartByte(BYTE b) {
     case 'Z': SendBytes(IdentifyReply, sizeof IdentifyReply); break;  // DECID: identify
     case '=': break;  // DECKPAM: keypad application mode, no effect
     case '>': break;  // DECKPNM: keypad numeric mode, no effect
-    default: break;
+    default:
+        // Designations and modes of later terminals (ESC * B, ESC SP F): the
+        // whole sequence is consumed without effect.
+        if (IsIntermediate(b)) return Continue(Intermediate);
+        break;
     }
     return Finish();
 }
@@ -74,26 +82,26 @@ int CsiFirstByte(BYTE b) {
     switch (b) {
     case ';': return Continue(CsiSecond);
     case '?': return Continue(CsiFirst);  // private marker, ignored
-    case 'A': MoveToRow(GetRow() - n); break;      // CUU: cursor up
-    case 'B': MoveToRow(GetRow() + n); break;      // CUD: cursor down
-    case 'C': SetColumn(GetColumn() + n); break;   // CUF: cursor forward
-    case 'D': SetColumn(GetColumn() - n); break;   // CUB: cursor backward
-    case 'H': case 'f':                            // CUP: row only, column 1
-        MoveToRow(n - 1);
+    case 'A': MoveWithinMargins(GetRow() - n); break;  // CUU: cursor up
+    case 'B': MoveWithinMargins(GetRow() + n); break;  // CUD: cursor down
+    case 'C': SetColumn(GetColumn() + n); break;       // CUF: cursor forward
+    case 'D': SetColumn(GetColumn() - n); break;       // CUB: cursor backward
+    case 'H': case 'f':                                // CUP: row only, column 1
+        SetRow(n - 1);
         SetColumn(0);
         break;
-    case 'J': EraseDisplay(p); break;              // ED: erase in display
-    case 'K': EraseLine(p); break;                 // EL: erase in line
-    case 'L': InsertLines(int16_t(p)); break;      // IL: insert lines
-    case 'M':                                      // DL: delete lines
+    case 'J': EraseDisplay(p); break;                  // ED: erase in display
+    case 'K': EraseLine(p); break;                     // EL: erase in line
+    case 'L': InsertLines(int16_t(p)); break;          // IL: insert lines
+    case 'M':                                          // DL: delete lines
         DeleteLines(int16_t(p));
         RepaintAll();
         break;
-    case 'P': DeleteChars(int16_t(p)); break;      // DCH: delete characters
+    case 'P': DeleteChars(int16_t(p)); break;          // DCH: delete characters
     case 'h': if (p == 1) terminal.cursorKeyMode = 1; break;  // SM ?1: application cursor keys
     case 'l': if (p == 1) terminal.cursorKeyMode = 0; break;  // RM ?1: normal cursor keys
-    case 'm': SetRendition(p); break;              // SGR
-    case 'r': SetScrollRegion(p, 0); break;        // DECSTBM: from the given row to row 24
+    case 'm': SetRendition(p); break;                  // SGR
+    case 'r': SetScrollRegion(p, 0); break;            // DECSTBM: from the given row to row 24
     default: break;
     }
     return Finish();
@@ -108,7 +116,7 @@ int CsiSecondByte(BYTE b) {
     switch (b) {
     case ';': return Continue(CsiMore);
     case 'H': case 'f':  // CUP: row and column
-        MoveToRow(OrOne(interpreter.param1) - 1);
+        SetRow(OrOne(interpreter.param1) - 1);
         SetColumn(OrOne(interpreter.param2) - 1);
         break;
     case 'm': SetRendition(interpreter.param1); break;  // SGR: the first parameter decides
@@ -135,6 +143,12 @@ int DesignateByte(uint16_t& designation, BYTE b) {
     return Finish();
 }
 
+// After ESC and an intermediate byte: further intermediates, then the final byte.
+int IntermediateByte(BYTE b) {
+    if (IsIntermediate(b)) return Continue(Intermediate);
+    return Finish();
+}
+
 // ESC #.
 int HashCommandByte(BYTE b) {
     if (b == '8') AlignmentFill();  // DECALN: screen alignment
@@ -156,6 +170,7 @@ int InterpretByte(BYTE b) {
     case DesignateG0: return DesignateByte(receiveFilter.G0, b);
     case DesignateG1: return DesignateByte(receiveFilter.G1, b);
     case HashCommand: return HashCommandByte(b);
+    case Intermediate: return IntermediateByte(b);
     default:
         MessageBox(nullptr, "Unknown state", "error", MB_OK);
         return Finish();

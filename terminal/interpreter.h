@@ -12,6 +12,7 @@ enum EscStateValue : uint16_t {
     DesignateG1 = 6,
     HashCommand = 7,
     CsiMore = 11,
+    Intermediate = 13,  // ESC and an intermediate byte: consumed to the final byte
 };
 
 struct InterpreterState {

@@ -65,26 +65,30 @@ int AllocateScreen() {
     return 1;
 }
 
+// A character written in column 79 with wrap on leaves the cursor there with a
+// wrap pending; the next character wraps before it is stored, so a host's own
+// CR LF after a full line moves down only once. Without wrap column 79 is
+// overwritten.
 void DisplayChar(BYTE c) {
+    if (terminal.pendingWrap && settings.wrap) {
+        terminal.column = 0;
+        MoveToRow(terminal.row + 1);
+    }
+    terminal.pendingWrap = 0;
     int row = terminal.row;
     int column = terminal.column;
     RowChars(row)[column] = c;
     RowAttrs(row)[column] = BYTE(terminal.attribute);
     RECT cell{column * terminalFonts.cellWidth, row * terminalFonts.cellHeight,
               (column + 1) * terminalFonts.cellWidth, (row + 1) * terminalFonts.cellHeight};
-    if (column + 1 > LastColumn) {
-        if (settings.wrap) {
-            terminal.column = 0;
-            MoveToRow(row + 1);
-        } else {
-            terminal.column = LastColumn;
-        }
-    } else {
+    if (column < LastColumn)
         terminal.column = int16_t(column + 1);
-    }
+    else
+        terminal.pendingWrap = settings.wrap ? 1 : 0;
     InvalidateRect(app.mainWindow, &cell, FALSE);
 }
 
+// CR, LF and TAB are controls; like every cursor move they drop a pending wrap.
 void PutChar(BYTE b) {
     switch (b) {
     case '\n':
@@ -92,9 +96,11 @@ void PutChar(BYTE b) {
         break;
     case '\r':
         terminal.column = 0;
+        terminal.pendingWrap = 0;
         break;
     case '\t':  // fixed stops every eighth column, the last one at 79
         terminal.column = int16_t(std::min((terminal.column / 8 + 1) * 8, LastColumn));
+        terminal.pendingWrap = 0;
         break;
     default:
         DisplayChar(b);
@@ -108,23 +114,37 @@ void WriteText(const char* text) {
     UpdateWindow(app.mainWindow);
 }
 
-// The only writer of `row`. A request above the region scrolls it down once,
-// a request below it scrolls it up once; the cursor stays on the screen.
+// The row move of the line feed, the indexes, the wrap and SetScrollRegion,
+// which ask for at most one row beyond the screen. A request above the region
+// scrolls it down once, a request below it scrolls it up once.
 void MoveToRow(int t) {
-    int before = terminal.row;
-    t = std::max(t, -1);  // a far cursor-up ends as a reverse index from above row 0
+    terminal.pendingWrap = 0;
+    t = std::clamp(t, -1, ScreenRows);
     if (t < terminal.regionTop - 1) {
         ScrollDown();
         t += 1;
     }
     terminal.row = int16_t(std::min(t, LastRow));
     if (t >= terminal.regionBottom) {
-        // The line completed is the one above the request; for a jump from
-        // further up it is the row the cursor left.
-        ScrollRegionUp(t - 1 <= LastRow ? t - 1 : before);
+        ScrollRegionUp(t - 1);  // the line just completed
         terminal.row = int16_t(terminal.regionBottom - 1);
     }
     PlaceCaret();
+}
+
+void SetRow(int r) {
+    terminal.pendingWrap = 0;
+    terminal.row = int16_t(std::clamp(r, 0, LastRow));
+    PlaceCaret();
+}
+
+// The limits never cross: both are the region's own only for a cursor at or
+// below its first row and at or above its last, so only when top <= bottom.
+void MoveWithinMargins(int t) {
+    const int top = terminal.regionTop - 1, bottom = terminal.regionBottom - 1;
+    const int upper = terminal.row >= top ? top : 0;
+    const int lower = terminal.row <= bottom ? bottom : LastRow;
+    SetRow(std::clamp(t, upper, lower));
 }
 
 void ScrollUp() { ScrollRegionUp(terminal.row - 1); }
@@ -136,6 +156,7 @@ void ScrollDown() {
 }
 
 void SetColumn(int x) {
+    terminal.pendingWrap = 0;
     terminal.column = int16_t(std::clamp(x, 0, LastColumn));
     PlaceCaret();
 }

@@ -48,6 +48,7 @@ struct TerminalState {
     uint16_t cursorKeyMode = 0;  // 1: application cursor keys
     int16_t savedColumn = 0;   // kept by ESC 7, restored by ESC 8
     int16_t savedRow = 0;
+    uint16_t pendingWrap = 0;  // column 79 written with wrap on: the next character wraps first
 };
 extern TerminalState terminal;
 
@@ -57,7 +58,16 @@ int AllocateScreen();
 void DisplayChar(BYTE c);
 void PutChar(BYTE b);
 void WriteText(const char* text);
+// The row move of the line feed, the indexes, the wrap and SetScrollRegion:
+// scrolls the region when the request lies beyond it.
 void MoveToRow(int t);
+// Cursor positioning: row `r` clamped to 0..23, whatever the region; never scrolls.
+void SetRow(int r);
+// A cursor move up or down (CUU, CUD) to row `t`, never scrolling: up stops at
+// the region's first row when the cursor starts at or below it, else at row 0;
+// down stops at the region's last row when the cursor starts at or above it,
+// else at row 23.
+void MoveWithinMargins(int t);
 void ScrollUp();
 void ScrollDown();
 void SetColumn(int x);

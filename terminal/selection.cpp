@@ -20,6 +20,42 @@ void InvertSelection(HWND hwnd) {
     ReleaseDC(hwnd, dc);
 }
 
+// The selected cells of the lines shown, row by row, each row ended by CR LF,
+// in a new block: what Copy puts on the clipboard. Null when no block can be had.
+HGLOBAL SelectionText() {
+    const RECT r = selection.selectionRect;
+    const int firstRow = r.top / terminalFonts.cellHeight, endRow = r.bottom / terminalFonts.cellHeight;
+    const int firstColumn = r.left / terminalFonts.cellWidth, endColumn = r.right / terminalFonts.cellWidth;
+    // Sized from the rectangle: a drag to the last pixel row takes in a 25th row.
+    const int rows = endRow > firstRow ? endRow - firstRow : 0;
+    const int columns = endColumn > firstColumn ? endColumn - firstColumn : 0;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(rows * (columns + 2) + 1));
+    char* text = static_cast<char*>(GlobalLock(block));
+    if (!text) {
+        if (block) GlobalFree(block);
+        return nullptr;
+    }
+    char* out = text;
+    for (int row = firstRow; row < endRow; ++row) {
+        const int line = display.viewTop + row;
+        for (int c = firstColumn; c < endColumn; ++c)
+            *out++ = (screenBuffer && line < BufferLines && c < ScreenColumns) ? char(screenBuffer->chars[line][c]) : ' ';
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    *out = '\0';
+    GlobalUnlock(block);
+    return block;
+}
+
+// Each byte of a text block goes to the host as a typed character, up to its zero byte.
+void TypeBlock(HGLOBAL data) {
+    const auto* text = static_cast<const unsigned char*>(GlobalLock(data));
+    if (!text) return;
+    for (const unsigned char* p = text; *p; ++p) SendTypedChar(*p);
+    GlobalUnlock(data);
+}
+
 }  // namespace
 
 void SelectionButtonDown(HWND hwnd, int x, int y) {
@@ -40,34 +76,22 @@ void SelectionPointerMove(HWND hwnd, int x, int y) {
     InvertSelection(hwnd);
 }
 
-void SelectionButtonUp() { selection.selecting = 0; }
+void SelectionButtonUp() {
+    const bool dragged = selection.selecting;
+    selection.selecting = 0;
+    // A drag that selected cells offers their text as the primary selection; the selection stays.
+    const RECT& r = selection.selectionRect;
+    if (!dragged || r.right <= r.left || r.bottom <= r.top) return;
+    if (HGLOBAL block = SelectionText()) SetPrimarySelectionData(CF_TEXT, block);
+}
 
 void CopySelection(HWND hwnd) {
     const RECT r = selection.selectionRect;
     if (r.top == r.bottom || r.left == r.right) return;
-    const int firstRow = r.top / terminalFonts.cellHeight, endRow = r.bottom / terminalFonts.cellHeight;
-    const int firstColumn = r.left / terminalFonts.cellWidth, endColumn = r.right / terminalFonts.cellWidth;
-    // Sized from the rectangle: a drag to the last pixel row takes in a 25th row.
-    const int rows = endRow > firstRow ? endRow - firstRow : 0;
-    const int columns = endColumn > firstColumn ? endColumn - firstColumn : 0;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(rows * (columns + 2) + 1));
-    char* text = static_cast<char*>(GlobalLock(block));
+    HGLOBAL block = SelectionText();
     OpenClipboard(hwnd);
     EmptyClipboard();
-    if (text) {
-        char* out = text;
-        for (int row = firstRow; row < endRow; ++row) {
-            const int line = display.viewTop + row;
-            for (int c = firstColumn; c < endColumn; ++c)
-                *out++ = (screenBuffer && line < BufferLines && c < ScreenColumns)
-                             ? char(screenBuffer->chars[line][c]) : ' ';
-            *out++ = '\r';
-            *out++ = '\n';
-        }
-        *out = '\0';
-        GlobalUnlock(block);
-        SetClipboardData(CF_TEXT, block);
-    }
+    if (block) SetClipboardData(CF_TEXT, block);
     CloseClipboard();
     InvertSelection(hwnd);
     selection.selectionRect = {};
@@ -75,11 +99,10 @@ void CopySelection(HWND hwnd) {
 
 void PasteClipboard(HWND hwnd) {
     OpenClipboard(hwnd);
-    if (HGLOBAL data = GetClipboardData(CF_TEXT)) {
-        if (const auto* text = static_cast<const unsigned char*>(GlobalLock(data))) {
-            for (const unsigned char* p = text; *p; ++p) SendTypedChar(*p);
-            GlobalUnlock(data);
-        }
-    }
+    if (HGLOBAL data = GetClipboardData(CF_TEXT)) TypeBlock(data);
     CloseClipboard();
+}
+
+void PastePrimarySelection(HWND) {
+    if (HGLOBAL data = GetPrimarySelectionData(CF_TEXT)) TypeBlock(data);
 }

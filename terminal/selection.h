@@ -1,4 +1,6 @@
-// Mouse selection of a rectangle of cells, copy to the clipboard, paste to the host.
+// Mouse selection of a rectangle of cells, copy to the clipboard, paste to the
+// host; a drag's cells also become the primary selection, which the middle
+// button pastes.
 #pragma once
 #include <cstdint>
 
@@ -15,3 +17,4 @@ void SelectionPointerMove(HWND hwnd, int x, int y);
 void SelectionButtonUp();
 void CopySelection(HWND hwnd);
 void PasteClipboard(HWND hwnd);
+void PastePrimarySelection(HWND hwnd);

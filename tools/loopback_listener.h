@@ -1,6 +1,6 @@
-// A TCP listener on 127.0.0.1 for the project's own hosts (the demo host, the
-// benchmark's flood host, the tests' Telnet host), and their blocking send.
-// Port 0 picks a free port.
+// A TCP listener on 127.0.0.1 (or on ::1 alone) for the project's own hosts
+// (the demo host, the benchmark's flood host, the tests' Telnet host), and
+// their blocking send. Port 0 picks a free port.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,23 +10,35 @@
 #include <cstdint>
 #include <string>
 
-// The listening descriptor, or -1; `*chosen` is the port it listens on.
-inline int ListenOnLoopback(uint16_t port, int backlog, uint16_t* chosen) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+// The listening descriptor, or -1 (also when the machine has no IPv6
+// loopback); `*chosen` is the port it listens on.
+inline int ListenOnLoopback(uint16_t port, int backlog, uint16_t* chosen, bool inet6 = false) {
+    int fd = socket(inet6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, backlog) != 0 ||
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (inet6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_addr = in6addr_loopback;
+        in6->sin6_port = htons(port);
+        length = sizeof *in6;
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&address);
+        in->sin_family = AF_INET;
+        in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        in->sin_port = htons(port);
+        length = sizeof *in;
+    }
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, backlog) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         close(fd);
         return -1;
     }
-    *chosen = ntohs(address.sin_port);
+    // The port sits at the same place in both address records.
+    *chosen = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     return fd;
 }
 

@@ -46,6 +46,7 @@ constexpr unsigned ModControl = 2;
 constexpr unsigned ModAlt = 4;
 constexpr unsigned ModLeftButton = 8;
 constexpr unsigned ModRightButton = 16;
+constexpr unsigned ModMiddleButton = 32;
 
 // ---- Implemented by each backend, called by the core ----
 namespace backend {
@@ -74,6 +75,8 @@ void ModalLoopIdle(HWND dialog);      // a modal dialog's loop has nothing to do
 void OpenMenuBar(HWND hwnd, BYTE mnemonic);  // F10 (mnemonic 0) or Alt+letter: open the menu bar for the keyboard
 void SetClipboardText(const char* text, size_t length);  // the program copied text
 bool GetClipboardText(std::string* text);  // the clipboard's text; false when it holds none
+void SetPrimaryText(const char* text, size_t length);  // the program selected text
+bool GetPrimaryText(std::string* text);    // the primary selection's text; false when there is none
 void Beep(UINT type);                 // MessageBeep
 void OpenHelp(HWND hwnd, const char* file, UINT command, uintptr_t data);  // WinHelp: show the help text
 void SetCursorPosition(int x, int y);  // move the mouse pointer (screen coordinates)
@@ -91,7 +94,7 @@ namespace core {
 void InputKey(WORD virtualKey, BYTE character, unsigned modifiers, bool down);
 // The character a key produces on a US layout: for a backend without its own keymap.
 BYTE KeyCharacter(WORD virtualKey, unsigned modifiers);
-// Mouse, in client coordinates of `hwnd` (WM_MOUSEMOVE, WM_[LR]BUTTON{DOWN,UP}).
+// Mouse, in client coordinates of `hwnd` (WM_MOUSEMOVE, WM_[LMR]BUTTON{DOWN,UP}).
 // Goes to the capture window when one is set; a press activates an inactive window.
 void InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers);
 // Right button on the frame, caption, menu bar or scroll bar (screen point).

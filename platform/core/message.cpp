@@ -193,6 +193,11 @@ bool core::RunModalLoop(const bool& done) {
 
 void core::WakeModalLoop() { PostMessage(nullptr, WM_NULL, 0, 0); }
 
+void core::WaitForMessage() {
+    MSG msg;
+    if (!TakeNext(&msg, nullptr, 0, 0, false)) Wait(true);
+}
+
 // ---- Posting, sending, the loop ----
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -358,7 +363,7 @@ void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers)
     windowManager.cursor = point;
     HWND target = hwnd;
     if (HWND capture = Live(windowManager.capture)) target = capture;
-    const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+    const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
     if (press && TopLevelOf(target) != windowManager.active) UserActivate(target);
     if (!AcceptsInput(target)) return;
     // The buttons held as the backend saw them (a release that a menu took is not
@@ -366,11 +371,14 @@ void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers)
     WPARAM keys = 0;
     if (modifiers & ModLeftButton) keys |= MK_LBUTTON;
     if (modifiers & ModRightButton) keys |= MK_RBUTTON;
+    if (modifiers & ModMiddleButton) keys |= MK_MBUTTON;
     switch (message) {
         case WM_LBUTTONDOWN: keys |= MK_LBUTTON; break;
         case WM_LBUTTONUP: keys &= ~WPARAM(MK_LBUTTON); break;
         case WM_RBUTTONDOWN: keys |= MK_RBUTTON; break;
         case WM_RBUTTONUP: keys &= ~WPARAM(MK_RBUTTON); break;
+        case WM_MBUTTONDOWN: keys |= MK_MBUTTON; break;
+        case WM_MBUTTONUP: keys &= ~WPARAM(MK_MBUTTON); break;
         default: break;
     }
     if (modifiers & ModShift) keys |= MK_SHIFT;

@@ -1,8 +1,9 @@
 // Printer device contexts and the Print dialog's result. A document is drawn
 // with cairo into a PDF or PostScript spool file, page by page, in the device
 // units of the chosen printer and paper; EndDoc hands the finished file to the
-// printer, AbortDoc and an abort throw it away. The window surfaces are not
-// involved: a printer context draws straight onto its spool.
+// printer and waits for the print system's word on the job, AbortDoc and an
+// abort throw it away. The window surfaces are not involved: a printer context
+// draws straight onto its spool.
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
@@ -12,13 +13,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "platform/core/choosers.h"
 #include "platform/core/dc_internal.h"
 #include "platform/core/printer_internal.h"
+#include "platform/core/window_internal.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -38,6 +42,14 @@ struct PrinterMode {
 };
 
 enum class DocState : uint8_t { None, Open, Failed };
+
+// What the print system has said about a submitted job; shared with its report,
+// which may come after EndDoc has stopped waiting.
+struct JobOutcome {
+    bool known = false;
+    bool printed = false;
+    std::string reason;
+};
 
 std::vector<PrinterSetup> printers;  // chosen in the Print dialog, found by device name
 int lastJob = 0;
@@ -184,6 +196,31 @@ bool ContinuePrinting(HDC dc, PrinterContext* p) {
     if (go) return true;
     if (p->state == DocState::Open) FailDocument(p, SP_APPABORT);
     return false;
+}
+
+// Waits for the print system's word on a submitted job, dispatching messages
+// as every modal call does. An installed abort procedure sees them first and
+// may stop the wait (the print system need not answer soon); a WM_QUIT stops
+// it too and stays for the message loop. False when it stopped without an outcome.
+bool AwaitOutcome(HDC dc, const JobOutcome& outcome) {
+    const PrinterContext* p = PrinterOf(dc);
+    if (!p || !p->abortProc) return core::RunModalLoop(outcome.known) || outcome.known;
+    MSG msg;
+    while (!outcome.known) {
+        PrinterContext* live = PrinterOf(dc);
+        if (!live || !ContinuePrinting(dc, live) || outcome.known) break;
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            core::WaitForMessage();
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return outcome.known;
 }
 
 PrinterContext* OpenDocument(HDC dc) {
@@ -397,7 +434,18 @@ int EndDoc(HDC dc) {
         g_remove(file.c_str());
         return SP_ERROR;
     }
-    return p->setup.submit(file, p->jobName) ? 1 : SP_ERROR;
+    const std::string jobName = p->jobName;
+    auto outcome = std::make_shared<JobOutcome>();
+    p->setup.submit(file, jobName, [outcome](bool printed, const std::string& reason) {
+        if (outcome->known) return;
+        *outcome = {true, printed, reason};
+        core::WakeModalLoop();
+    });
+    if (!AwaitOutcome(dc, *outcome)) return SP_ERROR;
+    if (outcome->printed) return 1;
+    // The program may show no message of its own (print capture): the reason goes to standard error.
+    std::fprintf(stderr, "orvandale: the print job \"%s\" failed: %s\n", jobName.c_str(), outcome->reason.c_str());
+    return SP_ERROR;
 }
 
 int AbortDoc(HDC dc) {

@@ -2,6 +2,7 @@
 // contexts. A backend's Print dialog describes the chosen printer and paper as a
 // PrinterSetup; a printer context draws each page with cairo into a PDF or
 // PostScript spool file and hands the finished file to the setup's `submit`.
+// The print system tells how the job ended through a JobReport, usually later.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -24,13 +25,17 @@ struct PrinterPaper {
     SpoolFormat format = SpoolFormat::Pdf;
 };
 
+// How a submitted job ended: called once, with the print system's reason when
+// it was not printed.
+using JobReport = std::function<void(bool printed, const std::string& reason)>;
+
 struct PrinterSetup : PrinterPaper {
     std::string device;  // the printer's name (DEVNAMES device)
     std::string output;  // where it prints (DEVNAMES output): a queue, a file
-    // Takes a finished spool file with the job name: prints it, then moves or
-    // deletes the file. False when the document could not be handed on (the
-    // file is gone either way).
-    std::function<bool(const std::string& spoolFile, const std::string& jobName)> submit;
+    // Takes a finished spool file with the job name and hands it to the printer;
+    // the file is moved or deleted either way. The outcome goes to `report`,
+    // during the call or later from the main context, as the print system tells it.
+    std::function<void(const std::string& spoolFile, const std::string& jobName, JobReport report)> submit;
 };
 
 // Finishes a Print dialog that the user confirmed with `setup`: remembers the

@@ -2,6 +2,7 @@
 // helper thread, and descriptor watches on the GLib main context.
 #include "platform/core/sysnet.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace sysnet {
@@ -97,22 +99,50 @@ int SystemFlags(int flags) {
     return system;
 }
 
+int SystemFamily(Families families) {
+    switch (families) {
+        case Families::V4: return AF_INET;
+        case Families::V6: return AF_INET6;
+        case Families::Both: return AF_UNSPEC;
+    }
+    return AF_UNSPEC;
+}
+
+// One entry of the resolver's answer as an endpoint; false for another family.
+bool EndpointOf(const addrinfo& entry, Endpoint* endpoint) {
+    if (!entry.ai_addr) return false;
+    if (entry.ai_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(entry.ai_addr);
+        std::memcpy(endpoint->address.data(), &in->sin_addr, 4);
+        return true;
+    }
+    if (entry.ai_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(entry.ai_addr);
+        endpoint->inet6 = true;
+        std::memcpy(endpoint->address.data(), &in6->sin6_addr, 16);
+        endpoint->scope = in6->sin6_scope_id;
+        return true;
+    }
+    return false;
+}
+
 gpointer RunLookup(gpointer data) {
     auto* holder = static_cast<std::shared_ptr<Lookup>*>(data);
     std::shared_ptr<Lookup> lookup = std::move(*holder);
     delete holder;
 
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = SystemFamily(lookup->families);
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_CANONNAME;
+    hints.ai_flags = AI_CANONNAME | (lookup->numericOnly ? AI_NUMERICHOST : 0);
     addrinfo* list = nullptr;
     const int code = getaddrinfo(lookup->name.c_str(), nullptr, &hints, &list);
     if (code == 0) {
         lookup->canonicalName = list->ai_canonname ? list->ai_canonname : lookup->name;
-        for (const addrinfo* entry = list; entry; entry = entry->ai_next)
-            if (entry->ai_family == AF_INET && entry->ai_addr)
-                lookup->addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
+        for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
+            Endpoint endpoint;
+            if (EndpointOf(*entry, &endpoint)) lookup->addresses.push_back(endpoint);
+        }
         freeaddrinfo(list);
         if (lookup->addresses.empty()) lookup->fault = Fault::NoData;
     } else {
@@ -144,8 +174,8 @@ gboolean EndWait(gpointer) { return G_SOURCE_REMOVE; }
 
 Fault LastFault() { return lastFault; }
 
-int OpenSocket(bool stream, int protocol) {
-    const int fd = ::socket(AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, protocol);
+int OpenSocket(bool stream, int protocol, bool inet6) {
+    const int fd = ::socket(inet6 ? AF_INET6 : AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, protocol);
     return fd < 0 ? Failed() : fd;
 }
 
@@ -156,12 +186,24 @@ bool IsSocket(int fd) {
 
 int Close(int fd) { return ::close(fd) == 0 ? 0 : Failed(); }
 
-int StartConnect(int fd, uint32_t address, uint16_t port) {
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = port;
-    target.sin_addr.s_addr = address;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return 0;
+int StartConnect(int fd, const Endpoint& target) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (target.inet6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = target.port;
+        std::memcpy(&in6->sin6_addr, target.address.data(), 16);
+        in6->sin6_scope_id = target.scope;
+        length = sizeof *in6;
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&address);
+        in->sin_family = AF_INET;
+        in->sin_port = target.port;
+        std::memcpy(&in->sin_addr, target.address.data(), 4);
+        length = sizeof *in;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return 0;
     if (errno == EINPROGRESS || errno == EINTR) return 1;  // the kernel goes on connecting
     return Failed();
 }
@@ -218,9 +260,19 @@ ReadState PeekState(int fd, Fault* error) {
     return ReadState::Failed;
 }
 
-std::shared_ptr<Lookup> StartLookup(const std::string& name) {
+bool ParseAddress(bool inet6, const char* text, uint8_t* address) {
+    return ::inet_pton(inet6 ? AF_INET6 : AF_INET, text, address) == 1;
+}
+
+bool FormatAddress(bool inet6, const uint8_t* address, char* buffer, size_t size) {
+    return ::inet_ntop(inet6 ? AF_INET6 : AF_INET, address, buffer, socklen_t(size)) != nullptr;
+}
+
+std::shared_ptr<Lookup> StartLookup(const std::string& name, Families families, bool numericOnly) {
     auto lookup = std::make_shared<Lookup>();
     lookup->name = name;
+    lookup->families = families;
+    lookup->numericOnly = numericOnly;
     auto* holder = new std::shared_ptr<Lookup>(lookup);
     GError* error = nullptr;
     GThread* thread = g_thread_try_new("name look-up", RunLookup, holder, &error);

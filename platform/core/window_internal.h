@@ -182,6 +182,8 @@ bool RunModalLoop(const bool& done);
 // button, a menu choice): posts WM_NULL so a GetMessage waiting in that loop
 // returns and the loop looks at `done` again.
 void WakeModalLoop();
+// Blocks until a message is waiting or one iteration of the main context has run.
+void WaitForMessage();
 bool PollQuit(int* exitCode);  // is a WM_QUIT pending (not taken)?
 bool TakeQuit(int* exitCode);  // takes a pending WM_QUIT away; whether there was one
 

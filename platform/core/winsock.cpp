@@ -1,7 +1,7 @@
 // The WinSock-style calls over the system side in sysnet.cpp: start-up and
-// error numbers, sockets and their notifications as window messages, the two
-// blocking calls (connect, gethostbyname) that pump window messages while they
-// wait, and the address and protocol helpers.
+// error numbers, sockets and their notifications as window messages, the
+// blocking calls (connect, gethostbyname, getaddrinfo) that pump window messages
+// while they wait, and the address and protocol helpers.
 #include "platform/winsock.h"
 
 #include <strings.h>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 
@@ -75,7 +76,7 @@ struct ProtocolNumber {
 constexpr ProtocolNumber protocolNumbers[] = {{"ip", 0}, {"icmp", 1}, {"tcp", 6}, {"udp", 17}};
 
 constexpr WORD SupportedVersion = 0x0101;  // 1.1: major in the low byte, minor in the high byte
-constexpr const char* Description = "Orvandale sockets on Linux (BSD sockets, IPv4)";
+constexpr const char* Description = "Orvandale sockets on Linux (BSD sockets, IPv4 and IPv6)";
 constexpr int MaxAddresses = 35;   // addresses kept in the host entry
 constexpr int PumpWaitMs = 10;     // longest wait in the main context between two looks at the queue
 
@@ -91,7 +92,7 @@ struct Registration {
     unsigned watch = 0;         // the main-context watch, 0 for none
 };
 
-// The one blocking call that may be waiting: connect or gethostbyname.
+// The one blocking call that may be waiting: connect or a name look-up.
 struct BlockingCall {
     bool active = false;
     bool cancelled = false;            // WSACancelBlockingCall, closesocket of its socket, WM_QUIT
@@ -121,6 +122,7 @@ struct SocketLayer {
     std::map<SOCKET, Registration> registrations;
     std::set<SOCKET> created;  // made by socket() and not closed yet
     BlockingCall blocking;
+    core::ResolverHook resolverHook = nullptr;
     HostEntryStorage host;
     ProtocolEntryStorage protocol;
     std::array<char, 16> dotted{};
@@ -261,10 +263,10 @@ void ReleaseEverything() {
     for (SOCKET s : created) CloseDescriptor(s);
 }
 
-int ConnectWaiting(SOCKET s, const sockaddr_in& target) {
+int ConnectWaiting(SOCKET s, const sysnet::Endpoint& target) {
     const int fd = Fd(s);
     sysnet::SetNonBlocking(fd, true);
-    const int started = sysnet::StartConnect(fd, target.sin_addr.s_addr, target.sin_port);
+    const int started = sysnet::StartConnect(fd, target);
     if (started <= 0) {
         const Fault fault = sysnet::LastFault();
         sysnet::SetNonBlocking(fd, false);
@@ -297,14 +299,16 @@ bool InReservedInvalidDomain(std::string_view name) {
     return SameText(dot == std::string_view::npos ? name : name.substr(dot + 1), "invalid");
 }
 
-hostent* FillHostEntry(const std::string& name, const std::vector<uint32_t>& addresses) {
+hostent* FillHostEntry(const std::string& name, const std::vector<sysnet::Endpoint>& addresses) {
     HostEntryStorage& host = layer.host;
     host = {};
     std::snprintf(host.name.data(), host.name.size(), "%s", name.c_str());
     size_t count = 0;
-    for (; count < addresses.size() && count < size_t(MaxAddresses); ++count) {
-        std::memcpy(host.addresses[count].data(), &addresses[count], 4);
+    for (const sysnet::Endpoint& address : addresses) {
+        if (address.inet6 || count == size_t(MaxAddresses)) continue;
+        std::memcpy(host.addresses[count].data(), address.address.data(), 4);
         host.addressList[count] = host.addresses[count].data();
+        ++count;
     }
     host.addressList[count] = nullptr;
     host.entry.h_name = host.name.data();
@@ -328,6 +332,128 @@ bool ReadAddressPart(const char*& text, uint32_t* value) {
     if (digits == 0 || digits > 3 || number > 255 || (digits > 1 && text[-digits] == '0')) return false;
     *value = number;
     return true;
+}
+
+// The answer of the resolver hook, when it has one for the name, as a finished look-up.
+std::shared_ptr<sysnet::Lookup> HookedLookup(const std::string& name, sysnet::Families families) {
+    std::vector<std::string> texts;
+    if (!layer.resolverHook || !layer.resolverHook(name, &texts)) return nullptr;
+    auto lookup = std::make_shared<sysnet::Lookup>();
+    lookup->name = lookup->canonicalName = name;
+    for (const std::string& text : texts) {
+        sysnet::Endpoint address;
+        address.inet6 = text.find(':') != std::string::npos;
+        const bool wanted = families == sysnet::Families::Both || address.inet6 == (families == sysnet::Families::V6);
+        if (wanted && sysnet::ParseAddress(address.inet6, text.c_str(), address.address.data()))
+            lookup->addresses.push_back(address);
+    }
+    if (lookup->addresses.empty()) lookup->fault = texts.empty() ? Fault::HostNotFound : Fault::NoData;
+    lookup->done = true;
+    return lookup;
+}
+
+// Looks the name up, dispatching window messages while the resolver works.
+// The finished look-up (its fault tells whether it found anything), or null
+// with the error set when it could not run or was cancelled.
+std::shared_ptr<sysnet::Lookup> LookUpWaiting(const char* name, sysnet::Families families, bool numericOnly) {
+    int error = 0;
+    if (!Started())
+        error = WSANOTINITIALISED;
+    else if (layer.blocking.active)
+        error = WSAEINPROGRESS;
+    else if (!name)
+        error = WSAEFAULT;
+    else if (InReservedInvalidDomain(name))
+        error = WSAHOST_NOT_FOUND;
+    if (error) {
+        Fail(error);
+        return nullptr;
+    }
+    if (auto answered = HookedLookup(name, families)) return answered;
+    const auto lookup = sysnet::StartLookup(name, families, numericOnly);
+    if (!lookup) {
+        FailWithFault();
+        return nullptr;
+    }
+    StartBlocking(INVALID_SOCKET);
+    const bool finished = PumpWhileBlocking([&] { return lookup->done.load(std::memory_order_acquire); });
+    layer.blocking = {};
+    if (!finished) {
+        Fail(WSAEINTR);
+        return nullptr;
+    }
+    return lookup;
+}
+
+// A decimal port of at most 65535 in network order; null or empty gives 0.
+bool ReadService(const char* service, uint16_t* port) {
+    unsigned value = 0;
+    for (const char* c = service ? service : ""; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + unsigned(*c - '0');
+        if (value > 0xFFFF) return false;
+    }
+    *port = htons(uint16_t(value));
+    return true;
+}
+
+// One element of getaddrinfo's list, with its address behind it in one block.
+struct AddressInfoBlock {
+    addrinfo info;  // first, so the list's pointers are the blocks' own
+    sockaddr_in in;
+    sockaddr_in6 in6;
+};
+
+addrinfo* NewAddressInfo(const sysnet::Endpoint& address, uint16_t port, int socketType, int protocol) {
+    auto* block = new AddressInfoBlock{};
+    addrinfo& info = block->info;
+    info.ai_socktype = socketType;
+    info.ai_protocol = protocol;
+    if (address.inet6) {
+        block->in6.sin6_family = AF_INET6;
+        block->in6.sin6_port = port;
+        std::memcpy(block->in6.sin6_addr.s6_addr, address.address.data(), 16);
+        block->in6.sin6_scope_id = address.scope;
+        info.ai_family = AF_INET6;
+        info.ai_addrlen = sizeof block->in6;
+        info.ai_addr = reinterpret_cast<sockaddr*>(&block->in6);
+    } else {
+        block->in.sin_family = AF_INET;
+        block->in.sin_port = port;
+        std::memcpy(&block->in.sin_addr.s_addr, address.address.data(), 4);
+        info.ai_family = AF_INET;
+        info.ai_addrlen = sizeof block->in;
+        info.ai_addr = reinterpret_cast<sockaddr*>(&block->in);
+    }
+    return &info;
+}
+
+int FailLookup(int error) {
+    layer.lastError = error;
+    return error;
+}
+
+// The endpoint of a sockaddr_in or sockaddr_in6 of `length` bytes; 0 or the error.
+int EndpointOf(const sockaddr* address, int length, sysnet::Endpoint* endpoint) {
+    if (!address || length < int(sizeof(sockaddr_in))) return WSAEFAULT;
+    short family = 0;
+    std::memcpy(&family, address, sizeof family);
+    if (family == AF_INET) {
+        sockaddr_in in;
+        std::memcpy(static_cast<void*>(&in), address, sizeof in);
+        std::memcpy(endpoint->address.data(), &in.sin_addr.s_addr, 4);
+        endpoint->port = in.sin_port;
+        return 0;
+    }
+    if (family != AF_INET6) return WSAEAFNOSUPPORT;
+    if (length < int(sizeof(sockaddr_in6))) return WSAEFAULT;
+    sockaddr_in6 in6;
+    std::memcpy(static_cast<void*>(&in6), address, sizeof in6);
+    endpoint->inet6 = true;
+    std::memcpy(endpoint->address.data(), in6.sin6_addr.s6_addr, 16);
+    endpoint->port = in6.sin6_port;
+    endpoint->scope = in6.sin6_scope_id;
+    return 0;
 }
 
 }  // namespace
@@ -375,6 +501,8 @@ void core::ResetSockets() {
     layer.lastError = 0;
 }
 
+void core::SetResolverHook(ResolverHook hook) { layer.resolverHook = hook; }
+
 // ---- Notifications ----
 
 int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
@@ -402,7 +530,7 @@ SOCKET socket(int family, int type, int protocol) {
     int error = 0;
     if (!Started())
         error = WSANOTINITIALISED;
-    else if (family != AF_INET)
+    else if (family != AF_INET && family != AF_INET6)
         error = WSAEAFNOSUPPORT;
     else if (type != SOCK_STREAM && type != SOCK_DGRAM)
         error = WSAESOCKTNOSUPPORT;
@@ -410,7 +538,7 @@ SOCKET socket(int family, int type, int protocol) {
         Fail(error);
         return INVALID_SOCKET;
     }
-    const int fd = sysnet::OpenSocket(type == SOCK_STREAM, protocol);
+    const int fd = sysnet::OpenSocket(type == SOCK_STREAM, protocol, family == AF_INET6);
     if (fd < 0) {
         FailWithFault();
         return INVALID_SOCKET;
@@ -428,14 +556,12 @@ int closesocket(SOCKET s) {
 int connect(SOCKET s, const sockaddr* address, int length) {
     if (!Started()) return Fail(WSANOTINITIALISED);
     if (layer.blocking.active) return Fail(WSAEINPROGRESS);
-    if (!address || length < int(sizeof(sockaddr_in))) return Fail(WSAEFAULT);
-    sockaddr_in target;
-    std::memcpy(static_cast<void*>(&target), address, sizeof target);
-    if (target.sin_family != AF_INET) return Fail(WSAEAFNOSUPPORT);
+    sysnet::Endpoint target;
+    if (const int error = EndpointOf(address, length, &target)) return Fail(error);
     const int fd = Fd(s);
     if (!sysnet::IsSocket(fd)) return Fail(WSAENOTSOCK);
     if (!sysnet::IsNonBlocking(fd)) return ConnectWaiting(s, target);
-    const int started = sysnet::StartConnect(fd, target.sin_addr.s_addr, target.sin_port);
+    const int started = sysnet::StartConnect(fd, target);
     if (started == 0) return 0;
     return started > 0 ? Fail(WSAEWOULDBLOCK) : FailWithFault();
 }
@@ -485,36 +611,67 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
 // ---- Names, addresses, protocols ----
 
 hostent* gethostbyname(const char* name) {
-    int error = 0;
-    if (!Started())
-        error = WSANOTINITIALISED;
-    else if (layer.blocking.active)
-        error = WSAEINPROGRESS;
-    else if (!name)
-        error = WSAEFAULT;
-    else if (InReservedInvalidDomain(name))
-        error = WSAHOST_NOT_FOUND;
-    if (error) {
-        Fail(error);
-        return nullptr;
-    }
-    const auto lookup = sysnet::StartLookup(name);
-    if (!lookup) {
-        FailWithFault();
-        return nullptr;
-    }
-    StartBlocking(INVALID_SOCKET);
-    const bool finished = PumpWhileBlocking([&] { return lookup->done.load(std::memory_order_acquire); });
-    layer.blocking = {};
-    if (!finished) {
-        Fail(WSAEINTR);
-        return nullptr;
-    }
+    const auto lookup = LookUpWaiting(name, sysnet::Families::V4, false);
+    if (!lookup) return nullptr;
     if (lookup->fault != Fault::None) {
         Fail(ErrorOf(lookup->fault));
         return nullptr;
     }
     return FillHostEntry(lookup->canonicalName, lookup->addresses);
+}
+
+int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** result) {
+    const addrinfo none;
+    const addrinfo& asked = hints ? *hints : none;
+    uint16_t port = 0;
+    if (!result) return FailLookup(WSAEFAULT);
+    *result = nullptr;
+    if (asked.ai_family != AF_UNSPEC && asked.ai_family != AF_INET && asked.ai_family != AF_INET6)
+        return FailLookup(EAI_FAMILY);
+    if (asked.ai_socktype != 0 && asked.ai_socktype != SOCK_STREAM && asked.ai_socktype != SOCK_DGRAM)
+        return FailLookup(EAI_SOCKTYPE);
+    if (!ReadService(service, &port)) return FailLookup(EAI_SERVICE);
+    const sysnet::Families families = asked.ai_family == AF_INET    ? sysnet::Families::V4
+                                      : asked.ai_family == AF_INET6 ? sysnet::Families::V6
+                                                                    : sysnet::Families::Both;
+    const auto lookup = LookUpWaiting(node, families, (asked.ai_flags & AI_NUMERICHOST) != 0);
+    if (!lookup) return layer.lastError;
+    if (lookup->fault != Fault::None) return FailLookup(ErrorOf(lookup->fault));
+    addrinfo** next = result;
+    for (const sysnet::Endpoint& address : lookup->addresses) {
+        *next = NewAddressInfo(address, port, asked.ai_socktype, asked.ai_protocol);
+        next = &(*next)->ai_next;
+    }
+    return 0;
+}
+
+void freeaddrinfo(addrinfo* list) {
+    while (list) {
+        addrinfo* next = list->ai_next;
+        delete reinterpret_cast<AddressInfoBlock*>(list);  // the info is the block's first member
+        list = next;
+    }
+}
+
+int inet_pton(int family, const char* text, void* address) {
+    if (family != AF_INET && family != AF_INET6) {
+        layer.lastError = WSAEAFNOSUPPORT;
+        return -1;
+    }
+    if (!text || !address) return 0;
+    return sysnet::ParseAddress(family == AF_INET6, text, static_cast<uint8_t*>(address)) ? 1 : 0;
+}
+
+const char* inet_ntop(int family, const void* address, char* buffer, size_t size) {
+    if ((family != AF_INET && family != AF_INET6) || !address || !buffer) {
+        layer.lastError = family != AF_INET && family != AF_INET6 ? WSAEAFNOSUPPORT : WSAEFAULT;
+        return nullptr;
+    }
+    if (!sysnet::FormatAddress(family == AF_INET6, static_cast<const uint8_t*>(address), buffer, size)) {
+        layer.lastError = WSAEINVAL;
+        return nullptr;
+    }
+    return buffer;
 }
 
 protoent* getprotobyname(const char* name) {

@@ -310,19 +310,21 @@ void backend::ControlChanged(HWND control) { gtkbackend::MirrorControl(control);
 
 void backend::ModalLoopIdle(HWND) {}
 
-// ---- Clipboard: the desktop's, as text; the program's bytes are Latin-1 ----
+// ---- Clipboard and primary selection: the desktop's, as text; the program's bytes are Latin-1 ----
 
-void backend::SetClipboardText(const char* text, size_t length) {
+namespace {
+
+GtkClipboard* SetSelectionText(GdkAtom selection, const char* text, size_t length) {
     const std::string utf8 = gtkbackend::ToUtf8(std::string(text ? text : "", text ? length : 0));
-    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    GtkClipboard* clipboard = gtk_clipboard_get(selection);
     gtk_clipboard_set_text(clipboard, utf8.data(), gint(utf8.size()));
-    if (!utf8.empty()) gtk_clipboard_store(clipboard);  // a clipboard manager keeps it after the program ends
+    return clipboard;
 }
 
 // The text as its owner offers it: GTK's own text conversion would turn CR LF
 // into LF, and a paste sends every byte as it stands.
-bool backend::GetClipboardText(std::string* text) {
-    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+bool GetSelectionText(GdkAtom selection, std::string* text) {
+    GtkClipboard* clipboard = gtk_clipboard_get(selection);
     if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string("UTF8_STRING"))) {
         gint length = 0;
         const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
@@ -337,6 +339,19 @@ bool backend::GetClipboardText(std::string* text) {
     g_free(utf8);
     return true;
 }
+
+}  // namespace
+
+void backend::SetClipboardText(const char* text, size_t length) {
+    GtkClipboard* clipboard = SetSelectionText(GDK_SELECTION_CLIPBOARD, text, length);
+    if (text && length) gtk_clipboard_store(clipboard);  // a clipboard manager keeps it after the program ends
+}
+
+bool backend::GetClipboardText(std::string* text) { return GetSelectionText(GDK_SELECTION_CLIPBOARD, text); }
+
+void backend::SetPrimaryText(const char* text, size_t length) { SetSelectionText(GDK_SELECTION_PRIMARY, text, length); }
+
+bool backend::GetPrimaryText(std::string* text) { return GetSelectionText(GDK_SELECTION_PRIMARY, text); }
 
 // ---- Sounds and the pointer ----
 

@@ -1,7 +1,8 @@
 // The desktop's Print dialog: GtkPrintUnixDialog picks a printer (a CUPS
 // queue, or "Print to File" as PDF or PostScript) and its paper. The dialog
 // runs in the layer's modal loop, so the program keeps receiving while it is
-// open. A finished document goes to the chosen printer as a GtkPrintJob.
+// open. A finished document goes to the chosen printer as a GtkPrintJob, whose
+// outcome is EndDoc's result.
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
@@ -33,26 +34,73 @@ struct ChosenPrinter {
     }
 };
 
-// The job has been handed on (or failed): the spool goes, and the job with it.
-void JobSent(GtkPrintJob* job, gpointer spoolFile, const GError* error) {
-    if (error) g_warning("printing %s failed: %s", gtk_print_job_get_title(job), error->message);
-    g_remove(static_cast<const char*>(spoolFile));
+// A job on its way to the print system, until its outcome is known.
+struct SentJob {
+    JobReport report;
+    std::string spoolFile;
+    bool viaCups = false;     // the CUPS backend: its verdict comes with the status that follows the callback
+    bool completed = false;   // the completion callback has run
+    bool reported = false;
+    gulong statusHandler = 0;
+};
+
+void Finish(GtkPrintJob* job, SentJob* sent, bool printed, const std::string& reason) {
+    if (sent->reported) return;
+    sent->reported = true;
+    g_signal_handler_disconnect(job, sent->statusHandler);
+    g_remove(sent->spoolFile.c_str());
+    sent->report(printed, reason);
+    delete sent;
     g_object_unref(job);
 }
 
-bool SubmitJob(const ChosenPrinter& chosen, const std::string& spoolFile, const std::string& jobName) {
+// The CUPS backend calls back without an error also when the server refused the
+// job (it reads no IPP status), and then sets the status at once: pending (the
+// server took the job and it is being tracked) or finished (no job was made).
+void StatusChanged(GtkPrintJob* job, gpointer data) {
+    auto* sent = static_cast<SentJob*>(data);
+    if (!sent->completed) return;
+    switch (gtk_print_job_get_status(job)) {
+        case GTK_PRINT_STATUS_FINISHED: Finish(job, sent, false, "the print system did not accept the job"); break;
+        case GTK_PRINT_STATUS_FINISHED_ABORTED: Finish(job, sent, false, "the print system aborted the job"); break;
+        default: Finish(job, sent, true, ""); break;
+    }
+}
+
+// The document has been handed on, or could not be.
+void JobSent(GtkPrintJob* job, gpointer data, const GError* error) {
+    auto* sent = static_cast<SentJob*>(data);
+    sent->completed = true;
+    if (error) {
+        Finish(job, sent, false, error->message);
+    } else if (!sent->viaCups) {
+        Finish(job, sent, true, "");
+    }
+}
+
+bool UsesCups(GtkPrinter* printer) {
+    GtkPrintBackend* backend = gtk_printer_get_backend(printer);
+    return backend && std::strcmp(G_OBJECT_TYPE_NAME(backend), "GtkPrintBackendCups") == 0;
+}
+
+void SubmitJob(const ChosenPrinter& chosen, const std::string& spoolFile, const std::string& jobName,
+               JobReport report) {
     GtkPrintJob* job = gtk_print_job_new(gtkbackend::ToUtf8(jobName).c_str(), chosen.printer, chosen.settings,
                                          chosen.pageSetup);
     GError* error = nullptr;
     if (!gtk_print_job_set_source_file(job, spoolFile.c_str(), &error)) {
-        g_warning("printing %s failed: %s", jobName.c_str(), error ? error->message : "");
+        const std::string reason = error ? error->message : "the spool file cannot be read";
         g_clear_error(&error);
         g_object_unref(job);
         g_remove(spoolFile.c_str());
-        return false;
+        report(false, reason);
+        return;
     }
-    gtk_print_job_send(job, JobSent, g_strdup(spoolFile.c_str()), g_free);
-    return true;
+    auto* sent = new SentJob{std::move(report), spoolFile, UsesCups(chosen.printer)};
+    // Tracked, a job that CUPS took shows as pending once it is sent.
+    if (sent->viaCups) gtk_print_job_set_track_print_status(job, TRUE);
+    sent->statusHandler = g_signal_connect(job, "status-changed", G_CALLBACK(StatusChanged), sent);
+    gtk_print_job_send(job, JobSent, sent, nullptr);
 }
 
 SpoolFormat FormatFor(GtkPrinter* printer, GtkPrintSettings* settings) {
@@ -91,8 +139,8 @@ BOOL CompleteFromDialog(PRINTDLG* record, GtkPrintUnixDialog* dialog) {
     setup.dpiX = dpiX > 0 ? dpiX : DefaultResolution;
     setup.dpiY = dpiY > 0 ? dpiY : DefaultResolution;
     setup.format = FormatFor(printer, settings);
-    setup.submit = [chosen](const std::string& spoolFile, const std::string& jobName) {
-        return SubmitJob(*chosen, spoolFile, jobName);
+    setup.submit = [chosen](const std::string& spoolFile, const std::string& jobName, JobReport report) {
+        SubmitJob(*chosen, spoolFile, jobName, std::move(report));
     };
     return CompletePrintDlg(record, std::move(setup));
 }

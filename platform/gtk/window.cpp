@@ -144,6 +144,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 UINT ButtonMessage(guint button, bool press) {
     if (button == 1) return press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    if (button == 2) return press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
     if (button == 3) return press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     return 0;
 }
@@ -365,6 +366,7 @@ unsigned gtkbackend::Modifiers(guint state) {
     if (state & GDK_MOD1_MASK) modifiers |= ModAlt;
     if (state & GDK_BUTTON1_MASK) modifiers |= ModLeftButton;
     if (state & GDK_BUTTON3_MASK) modifiers |= ModRightButton;
+    if (state & GDK_BUTTON2_MASK) modifiers |= ModMiddleButton;
     return modifiers;
 }
 

@@ -24,10 +24,10 @@ struct HeadlessState {
     std::vector<headless::MenuBarOpen> menuBarOpens;
     int beeps = 0;
     std::vector<headless::HelpRequest> helpRequests;
-    bool clipboardHasText = false;
-    std::string clipboardText;
+    headless::HeldText clipboard;
+    headless::HeldText primary;  // the primary selection
     std::vector<std::string> trace;
-    unsigned buttons = 0;  // ModLeftButton, ModRightButton: held since a Mouse press
+    unsigned buttons = 0;  // ModLeftButton, ModMiddleButton, ModRightButton: held since a Mouse press
     std::vector<MessageBoxRequest*> openBoxes;  // waiting for their answers, innermost last
     guint boxAnswer = 0;                        // the idle that answers the innermost
 };
@@ -132,16 +132,25 @@ void backend::CancelPopupMenu(PopupMenuRequest*) {}
 
 void backend::OpenMenuBar(HWND hwnd, BYTE mnemonic) { state.menuBarOpens.push_back({hwnd, mnemonic}); }
 
-void backend::SetClipboardText(const char* text, size_t length) {
-    state.clipboardText.assign(text ? text : "", text ? length : 0);
-    state.clipboardHasText = true;
+namespace {
+
+void Hold(headless::HeldText& held, const char* text, size_t length) {
+    held.text.assign(text ? text : "", text ? length : 0);
+    held.hasText = true;
 }
 
-bool backend::GetClipboardText(std::string* text) {
-    if (!state.clipboardHasText) return false;
-    *text = state.clipboardText;
+bool Give(const headless::HeldText& held, std::string* text) {
+    if (!held.hasText) return false;
+    *text = held.text;
     return true;
 }
+
+}  // namespace
+
+void backend::SetClipboardText(const char* text, size_t length) { Hold(state.clipboard, text, length); }
+bool backend::GetClipboardText(std::string* text) { return Give(state.clipboard, text); }
+void backend::SetPrimaryText(const char* text, size_t length) { Hold(state.primary, text, length); }
+bool backend::GetPrimaryText(std::string* text) { return Give(state.primary, text); }
 
 void backend::Beep(UINT) { ++state.beeps; }
 
@@ -289,6 +298,7 @@ void Mouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers) {
     static constexpr ButtonMessage buttonMessages[] = {
         {WM_LBUTTONDOWN, ModLeftButton, true}, {WM_LBUTTONUP, ModLeftButton, false},
         {WM_RBUTTONDOWN, ModRightButton, true}, {WM_RBUTTONUP, ModRightButton, false},
+        {WM_MBUTTONDOWN, ModMiddleButton, true}, {WM_MBUTTONUP, ModMiddleButton, false},
     };
     core::InputMouse(hwnd, message, x, y, modifiers | state.buttons);  // the buttons held before this one
     for (const ButtonMessage& b : buttonMessages)
@@ -325,13 +335,11 @@ CaretState Caret() {
 
 int BeepCount() { return state.beeps; }
 const std::vector<HelpRequest>& HelpRequests() { return state.helpRequests; }
-std::string ClipboardText() { return state.clipboardText; }
-bool ClipboardHasText() { return state.clipboardHasText; }
-
-void SetClipboardText(const std::string& text) {
-    state.clipboardText = text;
-    state.clipboardHasText = true;
-}
+std::string ClipboardText() { return state.clipboard.text; }
+bool ClipboardHasText() { return state.clipboard.hasText; }
+void SetClipboardText(const std::string& text) { state.clipboard = {true, text}; }
+HeldText PrimarySelection() { return state.primary; }
+void SetPrimarySelection(const std::string& text) { state.primary = {true, text}; }
 
 void StartMessageTrace() {
     state.trace.clear();

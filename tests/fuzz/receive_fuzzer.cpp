@@ -5,8 +5,8 @@
 // Input: one byte of options, one byte for the view, then chunks, each a length
 // byte (1 + its value modulo 100 bytes follow; a value of 224 or more also
 // rasterises the window after the chunk) and its bytes. After every chunk the
-// cursor, region, view, rendition and both state machines must be within their
-// limits; at the end every attribute in the buffer must be 0, 1 or 4.
+// cursor, pending wrap, region, view, rendition and both state machines must be
+// within their limits; at the end every attribute in the buffer must be 0, 1 or 4.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +56,7 @@ bool ValidReceiveState(unsigned s) { return s <= Subnegotiation || s == Escape; 
 bool ValidEscState(unsigned s) {
     switch (s) {
     case EscapeStart: case CsiFirst: case CsiSecond: case DesignateG0: case DesignateG1: case HashCommand:
-    case CsiMore:
+    case CsiMore: case Intermediate:
         return true;
     default:
         return false;
@@ -71,6 +71,10 @@ void CheckInvariants() {
             terminal.regionBottom);
     Require(display.viewTop >= 1 && display.viewTop <= LiveViewTop, "viewTop in 1..275", display.viewTop);
     Require(ValidAttribute(terminal.attribute), "attribute in {0,1,4}", terminal.attribute);
+    // A pending wrap waits only on column 79, and only with wrap on.
+    Require(terminal.pendingWrap <= 1, "pendingWrap 0 or 1", terminal.pendingWrap);
+    Require(!terminal.pendingWrap || (terminal.column == 79 && settings.wrap), "pending wrap on column 79 with wrap on",
+            terminal.column);
     Require(ValidReceiveState(receiveFilter.ReceiveState), "receive state valid", receiveFilter.ReceiveState);
     Require(ValidEscState(interpreter.EscState), "escape state valid", interpreter.EscState);
     // A finished sequence leaves the interpreter at its start for the next ESC.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace gui {
 
 // Polls `condition` every `pollMs` until it holds (true) or `timeoutMs` has passed (false).
@@ -28,14 +30,6 @@ private:
     std::condition_variable changed_;
     bool set_ = false;
 };
-
-// A tool run to its end: its exit code (-1 when it did not end in time) and its standard output.
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-};
-ToolResult RunTool(const std::vector<std::string>& argv, int timeoutMs = 15000);
-bool OnPath(const std::string& name);
 
 // True when the other end of the connected socket has closed it (the next read gives end of file).
 bool PeerClosed(int socket);

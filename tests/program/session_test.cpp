@@ -31,28 +31,6 @@ std::string Bytes(std::initializer_list<int> values) {
 
 const std::string TerminalTypeReply = Bytes({0xFF, 0xFA, 0x18, 0x00, 'v', 't', '1', '0', '0', 0xFF, 0xF0});
 
-std::string WindowTitle() {
-    char title[100] = {};
-    GetWindowText(app.mainWindow, title, sizeof title);
-    return title;
-}
-
-// What the window showed when the first message box with `text` opened.
-struct Snapshot {
-    std::vector<std::string> rows;
-    std::string title;
-};
-
-void SnapshotAtBox(const std::string& text, Snapshot* snapshot) {
-    headless::SetMessageBoxHandler([=](const headless::MessageBoxRecord& box) {
-        if (box.text == text && snapshot->rows.empty()) {
-            for (int row = 0; row < 24; ++row) snapshot->rows.push_back(ScreenRowText(row));
-            snapshot->title = WindowTitle();
-        }
-        return IDOK;
-    });
-}
-
 class Session : public ::testing::Test {
 protected:
     void SetUp() override { home = ResetProgramState(); }

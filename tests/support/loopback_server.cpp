@@ -64,7 +64,7 @@ void ServerSession::Close() {
     fd_ = -1;
 }
 
-LoopbackServer::LoopbackServer() { listener_ = ListenOnLoopback(0, 4, &port_); }
+LoopbackServer::LoopbackServer(Family family) { listener_ = ListenOnLoopback(0, 4, &port_, family == V6); }
 
 LoopbackServer::~LoopbackServer() {
     if (thread_.joinable()) thread_.join();

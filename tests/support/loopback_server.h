@@ -1,5 +1,6 @@
-// A Telnet host for tests: a TCP listener on 127.0.0.1 that runs a script for
-// one client on a thread of its own while the program runs on the main thread.
+// A Telnet host for tests: a TCP listener on 127.0.0.1 (or on ::1 alone) that
+// runs a script for one client on a thread of its own while the program runs
+// on the main thread.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -31,8 +32,10 @@ private:
 class LoopbackServer {
 public:
     using Script = std::function<void(ServerSession&)>;
-    LoopbackServer();
+    enum Family { V4, V6 };
+    explicit LoopbackServer(Family family = V4);
     ~LoopbackServer();
+    bool listening() const { return listener_ >= 0; }  // false: no IPv6 loopback on this machine
     uint16_t port() const { return port_; }
     std::string portText() const { return std::to_string(port_); }
     // Accepts one client on the server thread and runs the script with it.

@@ -1,6 +1,8 @@
 #include "tests/support/program_driver.h"
 
+#include "platform/headless.h"
 #include "platform/user.h"
+#include "shell/app.h"
 #include "terminal/screen.h"
 
 namespace {
@@ -47,4 +49,16 @@ bool ScreenShows(const std::string& text) {
     for (int row = 0; row < ScreenRows; ++row)
         if (ScreenRowText(row).find(text) != std::string::npos) return true;
     return false;
+}
+
+void SnapshotAtBox(const std::string& text, Snapshot* snapshot) {
+    headless::SetMessageBoxHandler([=](const headless::MessageBoxRecord& box) {
+        if (box.text == text && snapshot->rows.empty()) {
+            for (int row = 0; row < ScreenRows; ++row) snapshot->rows.push_back(ScreenRowText(row));
+            char title[100] = {};
+            GetWindowText(app.mainWindow, title, sizeof title);
+            snapshot->title = title;
+        }
+        return IDOK;
+    });
 }

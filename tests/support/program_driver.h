@@ -32,3 +32,12 @@ private:
 std::string ScreenRowText(int row);
 // Whether any live-screen row holds the text.
 bool ScreenShows(const std::string& text);
+
+// What the terminal window showed when a message box opened.
+struct Snapshot {
+    std::vector<std::string> rows;  // the 24 live-screen rows
+    std::string title;
+};
+// Answers every message box with OK, first taking the snapshot when the first
+// box with `text` opens.
+void SnapshotAtBox(const std::string& text, Snapshot* snapshot);

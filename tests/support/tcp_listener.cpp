@@ -31,9 +31,9 @@ bool Connects(uint16_t port, int waitMs, int* fd) {
 
 }  // namespace
 
-TcpListener ListenOnLoopback(int backlog) {
+TcpListener ListenOnLoopback(int backlog, bool inet6) {
     TcpListener listener;
-    listener.fd = ListenOnLoopback(0, backlog, &listener.port);
+    listener.fd = ListenOnLoopback(0, backlog, &listener.port, inet6);
     return listener;
 }
 

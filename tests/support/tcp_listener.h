@@ -1,4 +1,4 @@
-// A TCP listener on 127.0.0.1 with an ephemeral port, in plain POSIX, for the
+// A TCP listener on loopback with an ephemeral port, in plain POSIX, for the
 // tests of the socket layer: the far end of a connection the layer makes.
 // This header names no system type, so it goes with platform/winsock.h.
 #pragma once
@@ -12,7 +12,8 @@ struct TcpListener {
     std::vector<int> held;  // connections made by FillBacklog, never accepted
 };
 
-TcpListener ListenOnLoopback(int backlog = 4);
+// On 127.0.0.1, or on ::1 alone; fd -1 when the machine has no such address.
+TcpListener ListenOnLoopback(int backlog = 4, bool inet6 = false);
 // The next client's descriptor, or -1 when none came within the timeout.
 int AcceptClient(const TcpListener& listener, int timeoutMs = 5000);
 // Fills the listener's accept queue (listen with backlog 0 first) so that the

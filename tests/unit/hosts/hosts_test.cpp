@@ -1,6 +1,7 @@
 // The command line, the Connect dialog and the remembered hosts in telnet.ini.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@
 
 namespace {
 
+int Parse(const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv{"orvandale"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    return ParseCommandLine(int(argv.size()), argv.data());
+}
+
 class Hosts : public ::testing::Test {
 protected:
     void SetUp() override { Fresh(); }
@@ -28,11 +35,6 @@ protected:
     }
     void TearDown() override { ResetProgramState(); }
 
-    static int Parse(const std::vector<std::string>& arguments) {
-        std::vector<const char*> argv{"orvandale"};
-        for (const std::string& a : arguments) argv.push_back(a.c_str());
-        return ParseCommandLine(int(argv.size()), argv.data());
-    }
     static void SetHosts(const std::vector<std::string>& values) {
         for (size_t i = 0; i < values.size(); ++i)
             WritePrivateProfileString("hosts", ("host" + std::to_string(i + 1)).c_str(), values[i].c_str(),
@@ -68,6 +70,19 @@ struct ParseCase {
     int port;
 };
 
+// Each case's arguments give its result and, when they are usable, its host and port.
+void ExpectParses(std::span<const ParseCase> cases) {
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        connection = {};
+        EXPECT_EQ(Parse(c.arguments), c.result);
+        if (c.result == 1) {
+            EXPECT_STREQ(connection.host, c.host);
+            EXPECT_EQ(connection.port, c.port);
+        }
+    }
+}
+
 TEST_F(Hosts, CommandLineFormsGiveHostAndPort) {
     const std::string longest(99, 'h'), tooLong(100, 'h');
     const ParseCase cases[] = {
@@ -86,15 +101,52 @@ TEST_F(Hosts, CommandLineFormsGiveHostAndPort) {
         {"100 characters do not", {tooLong}, 0, "", 0},
         {"100 characters do not as a host either", {tooLong, "23"}, 0, "", 0},
     };
-    for (const ParseCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        connection = {};
-        EXPECT_EQ(Parse(c.arguments), c.result);
-        if (c.result == 1) {
-            EXPECT_STREQ(connection.host, c.host);
-            EXPECT_EQ(connection.port, c.port);
-        }
-    }
+    ExpectParses(cases);
+}
+
+// IPv6 literals and telnet URLs: the host text is what the user wrote for the
+// host (brackets kept, user and port left out), anything malformed an error.
+TEST_F(Hosts, Ipv6LiteralsAndTelnetUrlsGiveHostAndPort) {
+    const ParseCase cases[] = {
+        {"bare IPv6 literal", {"::1"}, 1, "::1", 23},
+        {"a full literal is not host:port", {"fe80::1:2323"}, 1, "fe80::1:2323", 23},
+        {"mapped IPv4", {"::ffff:127.0.0.1"}, 1, "::ffff:127.0.0.1", 23},
+        {"bracketed", {"[::1]"}, 1, "[::1]", 23},
+        {"bracketed with port", {"[::1]:2323"}, 1, "[::1]", 2323},
+        {"bracketed, empty port text", {"[::1]:"}, 1, "[::1]", 23},
+        {"bracketed, port not a number", {"[::1]:abc"}, 1, "[::1]", 0},
+        {"bracketed and a port argument", {"[::1]", "2323"}, 1, "[::1]", 2323},
+        {"literal and a port argument", {"::1", "2323"}, 1, "::1", 2323},
+        {"\"::\" is only colons", {"::"}, 0, "", 0},
+        {"not a literal: host:port as before", {"::myhost:99"}, 1, "myhost", 99},
+        {"no closing bracket", {"[::1"}, 0, "", 0},
+        {"brackets around a name", {"[myhost]:23"}, 0, "", 0},
+        {"text after the brackets", {"[::1]2323"}, 0, "", 0},
+        {"empty brackets", {"[]"}, 0, "", 0},
+
+        {"URL", {"telnet://myhost"}, 1, "myhost", 23},
+        {"URL with port", {"telnet://myhost:2323"}, 1, "myhost", 2323},
+        {"URL with port and slash", {"telnet://myhost:2323/"}, 1, "myhost", 2323},
+        {"URL with user", {"telnet://someone@myhost:2323/"}, 1, "myhost", 2323},
+        {"URL with user and password", {"telnet://someone:secret@10.1.2.3"}, 1, "10.1.2.3", 23},
+        {"URL with IPv6", {"telnet://[::1]:2323/"}, 1, "[::1]", 2323},
+        {"URL with IPv6, no port", {"telnet://[::1]"}, 1, "[::1]", 23},
+        {"URL, empty port", {"telnet://myhost:/"}, 1, "myhost", 23},
+        {"scheme in capitals", {"TELNET://myhost"}, 1, "myhost", 23},
+        {"a host called telnet, as before", {"telnet:2323"}, 1, "telnet", 2323},
+        {"URL without host", {"telnet://"}, 0, "", 0},
+        {"URL with only a user", {"telnet://someone@"}, 0, "", 0},
+        {"URL with only a port", {"telnet://:2323"}, 0, "", 0},
+        {"URL port not a number", {"telnet://myhost:abc"}, 0, "", 0},
+        {"URL port 0", {"telnet://myhost:0"}, 0, "", 0},
+        {"URL port too large", {"telnet://myhost:65536"}, 0, "", 0},
+        {"URL with a path", {"telnet://myhost/x"}, 0, "", 0},
+        {"URL with a query", {"telnet://myhost?x"}, 0, "", 0},
+        {"URL with a blank in the host", {"telnet://my host"}, 0, "", 0},
+        {"URL with a name in brackets", {"telnet://[myhost]"}, 0, "", 0},
+        {"URL with IPv6 unbracketed", {"telnet://::1"}, 0, "", 0},
+    };
+    ExpectParses(cases);
 }
 
 TEST_F(Hosts, ConnectDialogStartsWithTheListAndPortTwentyThree) {

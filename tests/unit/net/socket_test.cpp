@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/socket_pair.h"
 #include "tests/support/tcp_listener.h"
@@ -30,7 +31,7 @@ using SocketLayerTest = NetTest;
 TEST_F(SocketLayerTest, StartupDescribesTheLayer) {
     EXPECT_EQ(startup.wVersion, 0x0101);
     EXPECT_EQ(startup.wHighVersion, 0x0101);
-    EXPECT_NE(std::string(startup.szDescription).find("IPv4"), std::string::npos) << startup.szDescription;
+    EXPECT_NE(std::string(startup.szDescription).find("IPv4 and IPv6"), std::string::npos) << startup.szDescription;
     EXPECT_STREQ(startup.szSystemStatus, "Running");
 }
 
@@ -44,6 +45,11 @@ TEST(SocketLayerBeforeStartup, CallsFailWithNotInitialised) {
     const Call calls[] = {
         {"socket", [] { return socket(AF_INET, SOCK_STREAM, 0) == INVALID_SOCKET; }},
         {"gethostbyname", [] { return gethostbyname("localhost") == nullptr; }},
+        {"getaddrinfo",
+         [] {
+             addrinfo* list = nullptr;
+             return getaddrinfo("localhost", nullptr, nullptr, &list) == WSANOTINITIALISED && !list;
+         }},
         {"getprotobyname", [] { return getprotobyname("tcp") == nullptr; }},
         {"connect", [&] { return ConnectToLoopback(SOCKET(pair.ours), 23) == SOCKET_ERROR; }},
         {"WSAAsyncSelect",
@@ -151,6 +157,137 @@ TEST(SocketAddresses, OnlyDottedAddressesParse) {
     std::memcpy(portBytes.data(), &port, 2);
     EXPECT_EQ(portBytes, (std::array<unsigned char, 2>{0, 23}));
     EXPECT_EQ(ntohs(port), 23);
+}
+
+TEST(SocketAddresses, Ipv6TextConvertsBothWays) {
+    struct Case {
+        int family;
+        const char* text;
+        int result;             // of inet_pton
+        const char* formatted;  // inet_ntop of the bytes
+    };
+    const Case cases[] = {
+        {AF_INET6, "::1", 1, "::1"},
+        {AF_INET6, "0:0:0:0:0:0:0:1", 1, "::1"},
+        {AF_INET6, "FE80::1:2", 1, "fe80::1:2"},
+        {AF_INET6, "::ffff:10.1.2.3", 1, "::ffff:10.1.2.3"},
+        {AF_INET6, "[::1]", 0, nullptr},
+        {AF_INET6, "1::2::3", 0, nullptr},
+        {AF_INET6, "10.1.2.3", 0, nullptr},
+        {AF_INET6, "", 0, nullptr},
+        {AF_INET, "10.1.2.3", 1, "10.1.2.3"},
+        {AF_INET, "::1", 0, nullptr},
+        {99, "::1", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        in6_addr bytes;
+        EXPECT_EQ(inet_pton(c.family, c.text, &bytes), c.result);
+        if (c.result != 1) continue;
+        char text[INET6_ADDRSTRLEN];
+        EXPECT_STREQ(inet_ntop(c.family, &bytes, text, sizeof text), c.formatted);
+        EXPECT_EQ(inet_ntop(c.family, &bytes, text, 3), nullptr) << "a buffer too small";
+    }
+}
+
+// getaddrinfo against the test resolver: every address in the order given,
+// the families asked for, the port in each; and its errors.
+TEST_F(SocketLayerTest, AddressInfoListsEachAddressInOrder) {
+    headless::SetHostAddresses("mixed.test", {"127.0.0.1", "::1", "10.1.2.3"});
+    headless::SetHostAddresses("gone.test", {});
+    headless::SetHostAddresses("v4only.test", {"10.1.2.3"});
+    struct Case {
+        const char* label;
+        const char* node;
+        const char* service;
+        int family;
+        int flags;
+        int result;
+        std::vector<std::string> addresses;  // "family address port"
+    };
+    const Case cases[] = {
+        {"both families", "mixed.test", "2323", AF_UNSPEC, 0, 0,
+         {"2 127.0.0.1 2323", "23 ::1 2323", "2 10.1.2.3 2323"}},
+        {"names compare without case", "MIXED.test", nullptr, AF_INET6, 0, 0, {"23 ::1 0"}},
+        {"IPv4 only", "mixed.test", "23", AF_INET, 0, 0, {"2 127.0.0.1 23", "2 10.1.2.3 23"}},
+        {"a literal", "::1", "23", AF_UNSPEC, AI_NUMERICHOST, 0, {"23 ::1 23"}},
+        {"a system name is no literal", "localhost", "23", AF_UNSPEC, AI_NUMERICHOST, EAI_NONAME, {}},
+        {"no such name", "gone.test", "23", AF_UNSPEC, 0, EAI_NONAME, {}},
+        {"no address of the family", "v4only.test", "23", AF_INET6, 0, EAI_NODATA, {}},
+        {"a reserved invalid name", "no-such-host.invalid", "23", AF_UNSPEC, 0, EAI_NONAME, {}},
+        {"service not a number", "mixed.test", "telnet", AF_UNSPEC, 0, EAI_SERVICE, {}},
+        {"port too large", "mixed.test", "65536", AF_UNSPEC, 0, EAI_SERVICE, {}},
+        {"unknown family", "mixed.test", "23", 99, 0, EAI_FAMILY, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        addrinfo hints;
+        hints.ai_family = c.family;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = c.flags;
+        addrinfo* list = nullptr;
+        EXPECT_EQ(getaddrinfo(c.node, c.service, &hints, &list), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(WSAGetLastError(), c.result);
+            EXPECT_EQ(list, nullptr);
+        }
+        std::vector<std::string> addresses;
+        for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
+            char text[INET6_ADDRSTRLEN] = {};
+            unsigned short port = 0;
+            if (entry->ai_family == AF_INET6) {
+                const auto* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
+                EXPECT_EQ(entry->ai_addrlen, sizeof *in6);
+                inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+                port = ntohs(in6->sin6_port);
+            } else {
+                const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+                EXPECT_EQ(entry->ai_addrlen, sizeof *in);
+                inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+                port = ntohs(in->sin_port);
+            }
+            EXPECT_EQ(entry->ai_socktype, SOCK_STREAM);
+            addresses.push_back(std::to_string(entry->ai_family) + " " + text + " " + std::to_string(port));
+        }
+        EXPECT_EQ(addresses, c.addresses);
+        freeaddrinfo(list);
+    }
+    // gethostbyname keeps to IPv4: the IPv6 address of the name is left out.
+    const hostent* host = gethostbyname("mixed.test");
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->h_addr_list[1], nullptr);
+    EXPECT_EQ(host->h_addr_list[2], nullptr);
+    in_addr second;
+    std::memcpy(&second.s_addr, host->h_addr_list[1], 4);
+    EXPECT_STREQ(inet_ntoa(second), "10.1.2.3");
+}
+
+TEST_F(SocketLayerTest, ConnectsOverIpv6Loopback) {
+    TcpListener listener = ListenOnLoopback(4, true);
+    if (listener.fd < 0) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    sockaddr_in6 address;
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(listener.port);
+    ASSERT_EQ(inet_pton(AF_INET6, "::1", &address.sin6_addr), 1);
+    const auto* target = reinterpret_cast<const sockaddr*>(&address);
+
+    const SOCKET v4 = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(v4, INVALID_SOCKET);
+    EXPECT_EQ(connect(v4, target, sizeof address), SOCKET_ERROR) << "an IPv4 socket cannot reach an IPv6 address";
+    EXPECT_EQ(connect(v4, target, sizeof(sockaddr_in)), SOCKET_ERROR) << "an IPv6 address is longer than that";
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    closesocket(v4);
+
+    const SOCKET s = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_EQ(connect(s, target, sizeof address), 0) << WSAGetLastError();
+    const int server = AcceptClient(listener);
+    ASSERT_GE(server, 0);
+    EXPECT_EQ(send(s, "v6", 2, 0), 2);
+    EXPECT_EQ(ReadBytes(server, 2), "v6");
+    EXPECT_EQ(closesocket(s), 0);
+    CloseDescriptor(server);
+    CloseListener(listener);
 }
 
 TEST_F(SocketLayerTest, TcpProtocolNumber) {

@@ -215,26 +215,33 @@ TEST_F(TransportTest, ReadLoopDrainsEverythingWaiting) {
 }
 
 // Closing the terminal window while connect waits (its destruction runs
-// CloseConnection) cancels the connect, and the connection is not made.
+// CloseConnection) cancels the connect, and the connection is not made; a
+// name's further addresses are not tried then.
 TEST_F(TransportTest, CloseConnectionDuringConnectCancelsIt) {
-    TcpListener listener = ListenOnLoopback(0);
-    if (!FillBacklog(listener)) {
-        CloseListener(listener);
-        GTEST_SKIP() << "the kernel accepts every connection; a connect cannot be kept waiting";
-    }
-    connection.socket = INVALID_SOCKET;  // none yet while ConnectToHost runs
-    noticeWindow.onMessage = [](UINT message) {
-        if (message == ActNow) CloseConnection();
-    };
-    const size_t boxesBefore = headless::MessageBoxes().size();
-    ASSERT_TRUE(PostMessage(app.mainWindow, ActNow, 0, 0));
+    headless::SetHostAddresses("slow.test", {"127.0.0.1", "::1"});
+    for (const char* host : {"127.0.0.1", "slow.test"}) {
+        SCOPED_TRACE(host);
+        Reset();
+        TcpListener listener = ListenOnLoopback(0);
+        if (!FillBacklog(listener)) {
+            CloseListener(listener);
+            GTEST_SKIP() << "the kernel accepts every connection; a connect cannot be kept waiting";
+        }
+        connection.socket = INVALID_SOCKET;  // none yet while ConnectToHost runs
+        noticeWindow.onMessage = [](UINT message) {
+            if (message == ActNow) CloseConnection();
+        };
+        const size_t boxesBefore = headless::MessageBoxes().size();
+        ASSERT_TRUE(PostMessage(app.mainWindow, ActNow, 0, 0));
 
-    EXPECT_EQ(ConnectToHost("127.0.0.1", IPPROTO_TCP, listener.port), -1);
-    EXPECT_EQ(RowText(0), Padded("Trying 127.0.0.1"));
-    EXPECT_FALSE(WSAIsBlocking());
-    EXPECT_EQ(headless::MessageBoxes().size(), boxesBefore);
-    connection.socket = SOCKET(pair.ours);
-    CloseListener(listener);
+        EXPECT_EQ(ConnectToHost(host, IPPROTO_TCP, listener.port), -1);
+        EXPECT_EQ(RowText(0), Padded("Trying 127.0.0.1"));
+        EXPECT_EQ(RowText(1), Padded(""));
+        EXPECT_FALSE(WSAIsBlocking());
+        EXPECT_EQ(headless::MessageBoxes().size(), boxesBefore);
+        connection.socket = SOCKET(pair.ours);
+        CloseListener(listener);
+    }
 }
 
 }  // namespace

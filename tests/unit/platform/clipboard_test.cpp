@@ -47,6 +47,29 @@ TEST_F(Clipboard, CopiedTextReachesTheClipboardAndComesBack) {
     EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr) << "only while open";
 }
 
+std::string PrimaryText() {
+    HGLOBAL data = GetPrimarySelectionData(CF_TEXT);
+    if (!data) return "(none)";
+    std::string text = static_cast<const char*>(GlobalLock(data));
+    GlobalUnlock(data);
+    return text;
+}
+
+TEST_F(Clipboard, PrimarySelectionIsATextBesideTheClipboard) {
+    EXPECT_EQ(PrimaryText(), "(none)");
+    HGLOBAL first = TextBlock("selected\r\n");
+    EXPECT_EQ(SetPrimarySelectionData(CF_TEXT, first), first);
+    SetPrimarySelectionData(CF_TEXT, TextBlock("selected again\r\n"));
+    EXPECT_EQ(GlobalSize(first), 0u) << "the replaced block was freed";
+    EXPECT_EQ(headless::PrimarySelection().text, "selected again\r\n");
+    EXPECT_EQ(PrimaryText(), "selected again\r\n");
+    EXPECT_FALSE(headless::ClipboardHasText()) << "the clipboard is another selection";
+
+    headless::SetPrimarySelection("from elsewhere");
+    EXPECT_EQ(PrimaryText(), "from elsewhere");
+    EXPECT_EQ(GetPrimarySelectionData(2), nullptr) << "text only";
+}
+
 TEST_F(Clipboard, HelpAndBeepsAreRecorded) {
     HWND hwnd = MakeWindow();
     EXPECT_TRUE(WinHelp(hwnd, "orvand.hlp", HELP_INDEX, 0));

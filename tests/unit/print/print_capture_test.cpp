@@ -116,6 +116,22 @@ TEST_F(Capture, CancelledPrintDialogAfterDoneDiscardsSilently) {
     ExpectCaptureEnded(dialog);
 }
 
+TEST_F(Capture, RefusedJobEndsTheCaptureAndGoesToStandardError) {
+    StartCapture();
+    const HWND dialog = printCapture.captureDialog;
+    ReceiveLines(1, 3);
+    jobError = "the queue is not accepting jobs";
+    AnswerPrintDialog();
+    ::testing::internal::CaptureStderr();
+    Press(IdDone);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("the print job \"Orvand print capture\" failed: the queue is not accepting jobs"),
+              std::string::npos)
+        << errors;
+    EXPECT_TRUE(Boxes().empty());
+    ExpectCaptureEnded(dialog);
+}
+
 TEST_F(Capture, CommandWhileCapturingKeepsTheOneCapture) {
     StartCapture();
     const PrintCapture before = printCapture;

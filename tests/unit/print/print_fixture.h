@@ -90,13 +90,16 @@ public:
     }
 
     // The Print dialog answers with `pdf` on a page of the given size (device
-    // units at 300 dpi) and counts how often it was shown.
+    // units at 300 dpi), with the print system that `jobError` and `whileSent`
+    // describe, and counts how often it was shown.
     void AnswerPrintDialog(int pageHeight = 3508, std::function<void(const PRINTDLG&)> seen = {}) {
         headless::SetPrintDlgHandler([this, pageHeight, seen](const PRINTDLG& record, headless::PrintChoice& choice) {
             ++printDialogs;
             if (seen) seen(record);
             choice.outputFile = pdf;
             choice.pageHeight = pageHeight;
+            choice.jobError = jobError;
+            choice.whileSent = whileSent;
             return TRUE;
         });
     }
@@ -132,6 +135,8 @@ public:
 
     std::string home;
     std::string pdf;
+    std::string jobError;             // the print system refuses jobs with this reason
+    std::function<void()> whileSent;  // runs as a document is handed to the print system
     HWND hwnd = nullptr;
     int printDialogs = 0;
 };

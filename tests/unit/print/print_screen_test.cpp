@@ -131,6 +131,7 @@ struct FailureCase {
     void (*arrange)(PrintScreen& test);
     std::vector<std::string> boxes;
     bool quitPending = false;  // a quit met while printing stays for the message loop
+    bool handedOn = false;     // the document reached the print system before the program stopped waiting
 };
 const FailureCase FailureCases[] = {
     {"Cancel in the Print dialog", [](PrintScreen& t) { t.CancelPrintDialog(); }, {"Print Error"}},
@@ -152,6 +153,24 @@ const FailureCase FailureCases[] = {
          t.AnswerPrintDialog();
      },
      {"end doc problem", "Print Error"}},
+    {"the print system refuses the job after EndDoc has handed it on",
+     [](PrintScreen& t) {
+         t.jobError = "the queue is not accepting jobs";
+         t.AnswerPrintDialog();
+     },
+     {"end doc problem", "Print Error"}},
+    {"the program ends while the print system takes the job",
+     [](PrintScreen& t) {
+         t.whileSent = [] { PostQuitMessage(0); };
+         t.AnswerPrintDialog();
+     },
+     {"end doc problem", "Print Error"}, true, true},
+    {"Cancel in the Printing dialog while the print system takes the job",
+     [](PrintScreen& t) {
+         t.whileSent = [] { PostMessage(printing.printingDialog, WM_COMMAND, IdCancel, 0); };
+         t.AnswerPrintDialog();
+     },
+     {"end doc problem", "Print Error"}, false, true},
 };
 
 TEST_F(PrintScreen, FailuresShowPrintErrorAndPrintNothing) {
@@ -175,8 +194,10 @@ TEST_F(PrintScreen, FailuresShowPrintErrorAndPrintNothing) {
             EXPECT_EQ(Boxes()[0].caption, "");
             EXPECT_EQ(Boxes()[0].style, MB_OK);
         }
-        EXPECT_TRUE(headless::PrintedDocuments().empty());
-        EXPECT_FALSE(FileExists(pdf));
+        if (!c.handedOn) {
+            EXPECT_TRUE(headless::PrintedDocuments().empty());
+            EXPECT_FALSE(FileExists(pdf));
+        }
         EXPECT_TRUE(IsWindowEnabled(hwnd));
         EXPECT_EQ(printing.printingDialog, nullptr);
         if (printingDialog) {
@@ -194,6 +215,26 @@ TEST_F(PrintScreen, MessagesOfTheProgramAreHandledWhileItPrints) {
     ASSERT_NE(printingDialog, nullptr);
     EXPECT_NE(settings.wrap, wrap) << "the command posted while printing was carried out";
     EXPECT_EQ(headless::PrintedDocuments().size(), 1u);
+}
+
+TEST_F(PrintScreen, EndDocWaitsForTheJobsOutcomeAndHandlesMessagesMeanwhile) {
+    const uint16_t wrap = settings.wrap;
+    whileSent = [this] { PostMessage(hwnd, WM_COMMAND, CmdWrap, 0); };
+    jobError = "refused";
+    AnswerPrintDialog();
+    uint16_t wrapAtFirstBox = wrap;
+    bool dialogUpAtFirstBox = false;
+    headless::SetMessageBoxHandler([&](const headless::MessageBoxRecord& box) {
+        if (box.text == "end doc problem") {
+            wrapAtFirstBox = settings.wrap;
+            dialogUpAtFirstBox = IsWindow(printing.printingDialog);
+        }
+        return IDOK;
+    });
+    Command(CmdPrintScreen);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"end doc problem", "Print Error"}));
+    EXPECT_NE(wrapAtFirstBox, wrap) << "the command posted while the job was sent was carried out before EndDoc returned";
+    EXPECT_TRUE(dialogUpAtFirstBox) << "the Printing dialog stays up until the outcome is known";
 }
 
 struct JobNameCase {

@@ -108,6 +108,86 @@ TEST_F(SelectionTest, DragToTheLastPixelRowTakesTwentyFiveRowsWhole) {
     EXPECT_EQ(text.substr(0, 8), "row 0: a");
 }
 
+TEST_F(SelectionTest, DragOffersItsCellsAsThePrimarySelectionAndKeepsTheHighlight) {
+    Drag(17, 50, 83, 81);
+    const std::string cells = "w 3: abc\r\nw 4: abc\r\nw 5: abc\r\n";  // as Copy puts them on the clipboard
+    EXPECT_EQ(headless::PrimarySelection().text, cells);
+    EXPECT_EQ(headless::ClipboardText(), "before");
+    EXPECT_EQ(headless::ReadPixel(hwnd, 20, 52), RGB(0, 0, 0));  // still highlighted
+    Copy();  // and still selected
+    EXPECT_EQ(headless::ClipboardText(), cells);
+    EXPECT_EQ(headless::PrimarySelection().text, cells);
+}
+
+struct NoCellsCase {
+    const char* label;
+    void (*act)(HWND hwnd);
+};
+const NoCellsCase NoCellsCases[] = {
+    {"a click without a drag", [](HWND hwnd) { headless::Click(hwnd, 40, 40); }},
+    {"a drag above the start",
+     [](HWND hwnd) {
+         headless::Mouse(hwnd, WM_LBUTTONDOWN, 80, 80);
+         headless::Mouse(hwnd, WM_MOUSEMOVE, 120, 0);
+         headless::Mouse(hwnd, WM_LBUTTONUP, 120, 0);
+     }},
+    {"a drag left of the start",
+     [](HWND hwnd) {
+         headless::Mouse(hwnd, WM_LBUTTONDOWN, 80, 80);
+         headless::Mouse(hwnd, WM_MOUSEMOVE, 0, 100);
+         headless::Mouse(hwnd, WM_LBUTTONUP, 0, 100);
+     }},
+    {"a button-up that ends no drag of the window's (a selection left from before)",
+     [](HWND hwnd) {
+         selection.selectionRect = {0, 0, 80, 16};
+         headless::Mouse(hwnd, WM_LBUTTONUP, 40, 8);
+     }},
+};
+
+TEST_F(SelectionTest, ButtonUpThatSelectedNoCellsLeavesThePrimarySelection) {
+    for (const NoCellsCase& c : NoCellsCases) {
+        SCOPED_TRACE(c.label);
+        headless::SetPrimarySelection("elsewhere");
+        c.act(hwnd);
+        headless::Pump();
+        EXPECT_EQ(headless::PrimarySelection().text, "elsewhere");
+    }
+}
+
+// Paste sends the clipboard's text and a middle click the primary selection's, the same way.
+struct PasteSource {
+    const char* label;
+    void (*offer)(const std::string& text);
+    void (*paste)(HWND hwnd);
+};
+const PasteSource PasteSources[] = {
+    {"Paste", headless::SetClipboardText, [](HWND hwnd) { SendMessage(hwnd, WM_COMMAND, CmdPaste, 0); }},
+    {"middle click", headless::SetPrimarySelection,
+     [](HWND hwnd) {
+         headless::Mouse(hwnd, WM_MBUTTONDOWN, 300, 200);
+         headless::Mouse(hwnd, WM_MBUTTONUP, 300, 200);
+         headless::Pump();
+     }},
+};
+
+TEST_F(SelectionTest, MiddleClickTypesThePrimarySelectionAsPasteTypesTheClipboard) {
+    for (const PasteSource& source : PasteSources) {
+        SCOPED_TRACE(source.label);
+        settings.CRLFTranslation = 1;  // plays no part in a paste
+        settings.LocalEcho = 1;
+        terminal.row = 20;
+        terminal.column = 0;
+        display.viewTop = 100;
+        headless::SetClipboardText("on the clipboard");
+        headless::SetPrimarySelection("selected");
+        source.offer("ls\r\nx\xE9y");
+        source.paste(hwnd);
+        EXPECT_EQ(ReadAvailable(pair.peer), "ls\r\nxy");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(RowChars(20)), 4), "lsxy") << "printable bytes echoed";
+        EXPECT_EQ(display.viewTop, 100);  // the view stays where it is
+    }
+}
+
 TEST_F(SelectionTest, PasteSendsEveryByteAsTypedButDropsHighOnes) {
     settings.CRLFTranslation = 1;  // plays no part in a paste
     display.viewTop = 100;

@@ -28,8 +28,8 @@ TEST_F(EditTest, EraseInDisplayBlanksARunOfTheWholeBuffer) {
     const EraseDisplayCase cases[] = {
         {"ED 0 at home: the live screen and line 299", {0, 0}, "[J", Cell(275, 0), Cell(300, 0)},
         {"ED 0 mid-row", {10, 40}, "[0J", Cell(285, 40), Cell(300, 0)},
-        {"ED 1 at home: the history only", {0, 0}, "[1J", 0, Cell(275, 0)},
-        {"ED 1 mid-row stops before the cursor", {10, 40}, "[1J", 0, Cell(285, 40)},
+        {"ED 1 at home: the history and the home cell", {0, 0}, "[1J", 0, Cell(275, 1)},
+        {"ED 1 mid-row includes the cursor cell", {10, 40}, "[1J", 0, Cell(285, 41)},
         {"ED 2 everything", {10, 40}, "[2J", 0, Cell(300, 0)},
         {"ED 3 nothing", {10, 40}, "[3J", 0, 0},
         {"ED with two parameters nothing", {10, 40}, "[2;1J", 0, 0},
@@ -57,61 +57,62 @@ TEST_F(EditTest, EraseInDisplayBlanksARunOfTheWholeBuffer) {
 }
 
 // Erase in line writes spaces with the current attribute over a row of 'x'
-// (attribute 1).
+// (attribute 1), the same with wrap on and off.
 struct EraseLineCase {
     const char* label;
-    bool wrap;
-    CursorAt cursor;
+    int column;
     const char* bytes;
-    std::string text;
-    std::string attributes;
-    CursorAt after;
+    int from, to;  // columns from..to-1 end blank
+    int after;     // the cursor's column afterwards, on the same row
 };
 
-TEST_F(EditTest, EraseInLineWritesSpacesWithTheCurrentAttribute) {
+TEST_F(EditTest, EraseInLineBlanksWhatTheSequenceNames) {
     const EraseLineCase cases[] = {
-        {"EL 0 at column 10 stops at column 78", false, {5, 10}, "[K", Repeat('x', 10) + Repeat(' ', 69) + "x",
-         Repeat('1', 10) + Repeat('4', 69) + "1", {5, 10}},
-        {"EL 0 at column 79 erases nothing", false, {5, 79}, "[0K", Repeat('x', 80), Repeat('1', 80), {5, 79}},
-        {"EL 1 at column 10 keeps the cursor cell", false, {5, 10}, "[1K", Repeat(' ', 10) + Repeat('x', 70),
-         Repeat('4', 10) + Repeat('1', 70), {5, 10}},
-        {"EL 1 at column 0 erases nothing", false, {5, 0}, "[1K", Repeat('x', 80), Repeat('1', 80), {5, 0}},
-        {"EL 2 without wrap stays on the row", false, {5, 30}, "[2K", Repeat(' ', 80), Repeat('4', 80), {5, 0}},
-        {"EL 2 with wrap moves to the next row", true, {5, 30}, "[2K", Repeat(' ', 80), Repeat('4', 80), {6, 0}},
-        {"EL 3 nothing", false, {5, 30}, "[3K", Repeat('x', 80), Repeat('1', 80), {5, 30}},
+        {"EL 0 at column 0", 0, "[K", 0, 80, 0},
+        {"EL 0 at column 10 blanks to column 79", 10, "[K", 10, 80, 10},
+        {"EL 0 at column 79 blanks column 79", 79, "[0K", 79, 80, 79},
+        {"EL 1 at column 0 blanks the cursor cell", 0, "[1K", 0, 1, 0},
+        {"EL 1 at column 10 blanks columns 0 to 10", 10, "[1K", 0, 11, 10},
+        {"EL 1 at column 79 blanks the row", 79, "[1K", 0, 80, 79},
+        {"EL 2 at column 0", 0, "[2K", 0, 80, 0},
+        {"EL 2 at column 10", 10, "[2K", 0, 80, 0},
+        {"EL 2 at column 79", 79, "[2K", 0, 80, 0},
+        {"EL 3 nothing", 30, "[3K", 0, 0, 30},
     };
-    for (const EraseLineCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        Reset();
-        FillRow(5, "x", AttrBold);
-        FillRow(6, "y", AttrBold);
-        settings.wrap = c.wrap;
-        terminal.attribute = AttrReverse;
-        PutCursor(c.cursor);
-        Push(Esc(c.bytes));
-        EXPECT_EQ(RowText(5), c.text);
-        EXPECT_EQ(RowAttributes(5), c.attributes);
-        EXPECT_EQ(RowText(6), Repeat('y', 80));
-        EXPECT_EQ(Cursor(), c.after);
-    }
+    for (bool wrap : {false, true})
+        for (const EraseLineCase& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (wrap ? ", wrap on" : ", wrap off"));
+            Reset();
+            FillRow(5, "x", AttrBold);
+            FillRow(6, "y", AttrBold);
+            settings.wrap = wrap;
+            terminal.attribute = AttrReverse;
+            PutCursor({5, c.column});
+            Push(Esc(c.bytes));
+            const int kept = ScreenColumns - c.to;
+            EXPECT_EQ(RowText(5), Repeat('x', c.from) + Repeat(' ', c.to - c.from) + Repeat('x', kept));
+            EXPECT_EQ(RowAttributes(5), Repeat('1', c.from) + Repeat('4', c.to - c.from) + Repeat('1', kept));
+            EXPECT_EQ(RowText(6), Repeat('y', 80));
+            EXPECT_EQ(Cursor(), (CursorAt{5, c.after}));
+            EXPECT_EQ(terminal.pendingWrap, 0);
+        }
 }
 
-TEST_F(EditTest, EraseLineOnTheLastRowScrollsOnlyWithWrap) {
-    for (bool wrap : {false, true}) {
-        SCOPED_TRACE(wrap ? "wrap on" : "wrap off");
-        Reset();
-        FillScreen(AttrBold);
-        settings.wrap = wrap;
-        PutCursor({23, 12});
-        Push(Esc("[2K"));
-        EXPECT_EQ(Cursor(), (CursorAt{23, 0}));
-        if (wrap) {
-            EXPECT_EQ(RowLetters(), "BCDEFGHIJKLMNOPQRSTUVW  ");
-            EXPECT_EQ(LineText(274), Repeat('A', 80));
-        } else {
-            EXPECT_EQ(RowLetters(), "ABCDEFGHIJKLMNOPQRSTUVW ");
-        }
-    }
+TEST_F(EditTest, EraseLineOnTheLastRowNeverScrolls) {
+    for (bool wrap : {false, true})
+        for (const char* bytes : {"[K", "[1K", "[2K"})
+            for (int column : {0, 10, 79}) {
+                SCOPED_TRACE(std::string("ESC ") + bytes + " at column " + std::to_string(column) +
+                             (wrap ? ", wrap on" : ", wrap off"));
+                Reset();
+                FillScreen(AttrBold);
+                settings.wrap = wrap;
+                PutCursor({23, column});
+                Push(Esc(bytes));
+                EXPECT_EQ(Cursor().row, 23);
+                EXPECT_EQ(RowLetters().substr(0, 23), "ABCDEFGHIJKLMNOPQRSTUVW");
+                EXPECT_EQ(LineText(274), Repeat(char('a' + 274 % 26), 80));  // nothing went into the history
+            }
 }
 
 TEST_F(EditTest, ReverseBlanksFromEraseLineNormalBlanksFromEraseDisplay) {
@@ -120,7 +121,7 @@ TEST_F(EditTest, ReverseBlanksFromEraseLineNormalBlanksFromEraseDisplay) {
     terminal.attribute = AttrReverse;
     PutCursor({3, 70});
     Push(Esc("[K"));
-    EXPECT_EQ(RowAttributes(3).substr(70), Repeat('4', 9) + "1");
+    EXPECT_EQ(RowAttributes(3).substr(70), Repeat('4', 10));
     PutCursor({4, 70});
     Push(Esc("[J"));
     EXPECT_EQ(RowAttributes(4).substr(70), Repeat('0', 10));

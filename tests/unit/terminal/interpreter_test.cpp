@@ -63,6 +63,76 @@ TEST_F(InterpreterTest, CursorMovesAndTheirParameters) {
     }
 }
 
+// Cursor moves with the region 5 to 20 (rows 4 to 19) on a screen of lettered
+// rows: none of them scrolls. Up and down stop at the region's edge only when
+// they start inside the region on that side.
+struct MarginCase {
+    const char* label;
+    int top, bottom;
+    CursorAt start;
+    std::string bytes;
+    CursorAt cursor;
+};
+
+TEST_F(InterpreterTest, CursorMovesNeverScroll) {
+    const MarginCase cases[] = {
+        {"CUP inside", 5, 20, {2, 3}, Esc("[10;7H"), {9, 6}},
+        {"CUP above", 5, 20, {10, 3}, Esc("[2;7H"), {1, 6}},
+        {"CUP below", 5, 20, {10, 3}, Esc("[23;7H"), {22, 6}},
+        {"CUP row 25 with the full region", 1, 24, {10, 3}, Esc("[25;1H"), {23, 0}},
+        {"CUP row 40", 5, 20, {10, 3}, Esc("[40H"), {23, 0}},
+        {"CUU inside", 5, 20, {10, 3}, Esc("[3A"), {7, 3}},
+        {"CUU stops at the region's first row", 5, 20, {10, 3}, Esc("[30A"), {4, 3}},
+        {"CUU on the region's first row", 5, 20, {4, 3}, Esc("[A"), {4, 3}},
+        {"CUU above", 5, 20, {2, 3}, Esc("[9A"), {0, 3}},
+        {"CUU from below stops at the region's first row", 5, 20, {22, 3}, Esc("[30A"), {4, 3}},
+        {"CUU far with the full region", 1, 24, {5, 3}, Esc("[30A"), {0, 3}},
+        {"CUD inside stops at the region's last row", 5, 20, {10, 3}, Esc("[30B"), {19, 3}},
+        {"CUD on the region's last row", 5, 20, {19, 3}, Esc("[B"), {19, 3}},
+        {"CUD from above stops at the region's last row", 5, 20, {2, 3}, Esc("[30B"), {19, 3}},
+        {"CUD below", 5, 20, {21, 3}, Esc("[5B"), {23, 3}},
+        {"CUD on row 23 with the full region", 1, 24, {23, 3}, Esc("[B"), {23, 3}},
+        {"DECRC inside", 5, 20, {10, 3}, Esc("7") + Esc("[H") + Esc("8"), {10, 3}},
+        {"DECRC above", 5, 20, {2, 3}, Esc("7") + Esc("[H") + Esc("8"), {2, 3}},
+        {"DECRC below", 5, 20, {22, 3}, Esc("7") + Esc("[H") + Esc("8"), {22, 3}},
+    };
+    for (const MarginCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Reset();
+        FillScreen();
+        terminal.regionTop = int16_t(c.top);
+        terminal.regionBottom = int16_t(c.bottom);
+        PutCursor(c.start);
+        Push(c.bytes);
+        EXPECT_EQ(Cursor(), c.cursor);
+        EXPECT_EQ(RowLetters(), "ABCDEFGHIJKLMNOPQRSTUVWX");
+        EXPECT_EQ(LineText(274), std::string(80, char('a' + 274 % 26)));
+    }
+}
+
+// Sequences of later terminals with intermediate bytes are consumed whole; ESC (,
+// ESC ) and ESC # keep their meanings.
+TEST_F(InterpreterTest, SequencesWithIntermediateBytesHaveNoEffect) {
+    const std::pair<std::string, std::string> cases[] = {  // bytes from column 5; the row afterwards
+        {Esc("*B") + "a", "     a"},
+        {Esc("+0") + "a", "     a"},
+        {Esc(" F") + "a", "     a"},
+        {Esc("$)B") + "a", "     a"},           // more than one intermediate
+        {Esc("*\rB") + "a", "     Ba"},         // a CR ends it and is lost with it
+        {Esc("*") + Esc("[2Ca"), "       a"},   // an ESC starts afresh
+        {Esc("(0") + "q" + Esc("(B") + "q", "     -q"},
+    };
+    for (const auto& [bytes, row] : cases) {
+        Reset();
+        PutCursor({0, 5});
+        Push(bytes);
+        EXPECT_EQ(RowText(0), Padded(row)) << "ESC " << bytes.substr(1);
+        EXPECT_EQ(receiveFilter.ReceiveState, Data);
+        EXPECT_EQ(receiveFilter.G0, 1);
+        EXPECT_EQ(receiveFilter.G1, 2);
+    }
+}
+
 TEST_F(InterpreterTest, ByteEndingAnUnknownSequenceIsConsumed) {
     PutCursor({5, 40});
     Push(Esc("[12\rH"));  // the CR ends the sequence; the H is ordinary text

@@ -17,7 +17,7 @@ using RobustnessTest = TerminalTest;
 
 // Mostly the bytes that steer the filter and the interpreter, some of any value.
 BYTE RandomByte(std::mt19937& random) {
-    static const std::string steering = "\x1b\x1b\x1b[[[;;??0123456789999ABCDHfJKLMPhlmrZ78EM()#=>\r\n\t\b\a\x0e\x0f"
+    static const std::string steering = "\x1b\x1b\x1b[[[;;??0123456789999ABCDHfJKLMPhlmrZ78EM()#*+=>\r\n\t\b\a\x0e\x0f"
                                         "\xff\xfd\xfb\xfc\xfe\xfa\xf0\x18\x01 lqkxyz";
     std::uniform_int_distribution<int> pick(0, 3);
     if (pick(random) == 0) return BYTE(std::uniform_int_distribution<int>(0, 255)(random));
@@ -34,6 +34,7 @@ void ExpectWithinLimits(const std::string& where) {
     ASSERT_GE(terminal.regionBottom, 1) << where;
     ASSERT_LE(terminal.regionBottom, 24) << where;
     ASSERT_TRUE(terminal.attribute == 0 || terminal.attribute == 1 || terminal.attribute == 4) << where;
+    ASSERT_TRUE(!terminal.pendingWrap || (terminal.column == 79 && settings.wrap)) << where;
     ASSERT_TRUE(receiveFilter.ReceiveState <= Subnegotiation || receiveFilter.ReceiveState == Escape) << where;
 }
 

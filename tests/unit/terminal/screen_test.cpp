@@ -47,25 +47,15 @@ const ScrollCase ScrollCases[] = {
     {"line feed on row 19, region 5-20", 5, 20, 19, "\n", "ABCDFGHIJKLMNOPQRST UVWX", {19, 7}, false, 'T'},
     {"line feed below region 1-10 scrolls the region", 1, 10, 22, "\n", "BCDEFGHIJ KLMNOPQRSTUVWX", {9, 7}, true,
      'W'},
+    {"index on row 19, region 5-20", 5, 20, 19, Esc("D"), "ABCDFGHIJKLMNOPQRST UVWX", {19, 7}, false, 'T'},
+    {"next line on row 23", 1, 24, 23, Esc("E"), "BCDEFGHIJKLMNOPQRSTUVWX ", {23, 0}, true, 'X'},
     {"reverse index on row 4, region 5-20", 5, 20, 4, Esc("M"), "ABCD EFGHIJKLMNOPQRSUVWX", {4, 7}, false, 0},
-    {"cursor up on the region's first row", 5, 20, 4, Esc("[A"), "ABCD EFGHIJKLMNOPQRSUVWX", {4, 7}, false, 0},
-    {"row 0 asked from row 2, above region 5-20", 5, 20, 2, Esc("[2A"), "ABCD EFGHIJKLMNOPQRSUVWX", {1, 7}, false,
-     0},
-    {"then a line feed above the region scrolls again", 5, 20, 2, Esc("[2A\n"), "ABCD  EFGHIJKLMNOPQRUVWX", {3, 7},
+    {"reverse index on row 0", 1, 24, 0, Esc("M"), " ABCDEFGHIJKLMNOPQRSTUVW", {0, 7}, false, 0},
+    {"line feed above region 5-20 scrolls it down", 5, 20, 1, "\n", "ABCD EFGHIJKLMNOPQRSUVWX", {3, 7}, false, 0},
+    {"then a line feed reaches the region's first row", 5, 20, 1, "\n\n", "ABCD EFGHIJKLMNOPQRSUVWX", {4, 7},
      false, 0},
-    {"then a line feed reaches the region's first row", 5, 20, 2, Esc("[2A\n\n"), "ABCD  EFGHIJKLMNOPQRUVWX",
-     {4, 7}, false, 0},
     {"region 5 to 3 blanks rows 4 and 2", 1, 24, 10, Esc("[5;3r"), "AB D FGHIJKLMNOPQRSTUVWX", {2, 0}, false, 'C'},
     {"region bottom above 24 is 24", 1, 24, 0, Esc("[5;30r\n"), "ABCDFGHIJKLMNOPQRSTUVWX ", {23, 0}, false, 'X'},
-    {"cursor position on row 25 scrolls once", 1, 24, 0, Esc("[25;1H"), "BCDEFGHIJKLMNOPQRSTUVWX ", {23, 0}, true,
-     'X'},
-    {"cursor down far captures the row left", 1, 24, 5, Esc("[30B"), "BCDEFGHIJKLMNOPQRSTUVWX ", {23, 7}, true,
-     'F'},
-    {"cursor position far below captures the row left", 1, 10, 22, Esc("[40;3H"), "BCDEFGHIJ KLMNOPQRSTUVWX",
-     {9, 2}, true, 'W'},
-    {"cursor up far ends on row 0 after one scroll", 1, 24, 5, Esc("[30A"), " ABCDEFGHIJKLMNOPQRSTUVW", {0, 7}, false,
-     0},
-    {"cursor up far from above region 5-20", 5, 20, 2, Esc("[9A"), "ABCD EFGHIJKLMNOPQRSUVWX", {0, 7}, false, 0},
 };
 
 TEST_F(ScreenTest, ScrollsWithRegionsHistoryAndCapture) {
@@ -114,32 +104,40 @@ TEST_F(ScreenTest, HistoryKeepsAttributesAndLosesLineZero) {
     for (int c = 0; c < ScreenColumns; ++c) EXPECT_EQ(screenBuffer->attrs[273][c], AttrReverse);
 }
 
+// A row of 80 x from column 0 of row 5 (rows filled with their letters) and
+// what follows it: with wrap on the cursor waits on column 79 and only the next
+// character wraps.
 struct WrapCase {
     const char* label;
     bool wrap;
-    int top, bottom;       // scroll region
-    CursorAt start;
-    const char* text;
+    int top, bottom;      // scroll region
+    int row;              // where the 80 x start, in column 0
+    std::string after;    // received after them
     CursorAt cursor;
-    const char* screen;    // letters of the rows afterwards (FillScreen before)
-    int writtenRow;        // where the last characters are afterwards
-    const char* lastTwo;   // its columns 78 and 79
+    bool pending;         // a wrap still pending afterwards
+    const char* screen;   // letters of the rows afterwards ('x' the full row, '?' a mixed one)
 };
+
+const std::string Full = Repeat('x');
 
 TEST_F(ScreenTest, RightMarginWithAndWithoutWrap) {
     const WrapCase cases[] = {
-        {"wrap off: the cursor stays on column 79", false, 1, 24, {5, 79}, "x", {5, 79},
-         "ABCDE?GHIJKLMNOPQRSTUVWX", 5, "Fx"},
-        {"wrap off: the next character replaces column 79", false, 1, 24, {5, 78}, "xyz", {5, 79},
-         "ABCDE?GHIJKLMNOPQRSTUVWX", 5, "xz"},
-        {"wrap on: column 0 of the next row at once", true, 1, 24, {5, 79}, "x", {6, 0},
-         "ABCDE?GHIJKLMNOPQRSTUVWX", 5, "Fx"},
-        {"wrap on: the next character starts the next row", true, 1, 24, {5, 78}, "xyz", {6, 1},
-         "ABCDE??HIJKLMNOPQRSTUVWX", 5, "xy"},
-        {"wrap on: the region's last row has already scrolled", true, 1, 24, {23, 79}, "x", {23, 0},
-         "BCDEFGHIJKLMNOPQRSTUVW? ", 22, "Xx"},
-        {"wrap on: region 5-20 scrolls at row 19", true, 5, 20, {19, 79}, "x", {19, 0},
-         "ABCDFGHIJKLMNOPQRS? UVWX", 18, "Tx"},
+        {"wrap on: the cursor waits on column 79", true, 1, 24, 5, "", {5, 79}, true, "ABCDExGHIJKLMNOPQRSTUVWX"},
+        {"wrap on: CR LF after a full row moves down once", true, 1, 24, 5, "\r\n", {6, 0}, false,
+         "ABCDExGHIJKLMNOPQRSTUVWX"},
+        {"wrap on: the 81st character starts the next row", true, 1, 24, 5, "y", {6, 1}, false,
+         "ABCDEx?HIJKLMNOPQRSTUVWX"},
+        {"wrap on: the bottom-right cell does not scroll yet", true, 1, 24, 23, "", {23, 79}, true,
+         "ABCDEFGHIJKLMNOPQRSTUVWx"},
+        {"wrap on: the next character scrolls", true, 1, 24, 23, "y", {23, 1}, false, "BCDEFGHIJKLMNOPQRSTUVWx?"},
+        {"wrap on: region 5-20 scrolls at row 19 on the next character", true, 5, 20, 19, "y", {19, 1}, false,
+         "ABCDFGHIJKLMNOPQRSx?UVWX"},
+        {"wrap on: a rendition keeps the wrap pending", true, 1, 24, 5, Esc("[7my"), {6, 1}, false,
+         "ABCDEx?HIJKLMNOPQRSTUVWX"},
+        {"wrap off: column 79 is overwritten", false, 1, 24, 5, "y", {5, 79}, false, "ABCDE?GHIJKLMNOPQRSTUVWX"},
+        {"wrap off: CR LF after a full row", false, 1, 24, 5, "\r\n", {6, 0}, false, "ABCDExGHIJKLMNOPQRSTUVWX"},
+        {"wrap off: the bottom-right cell never scrolls", false, 1, 24, 23, "y", {23, 79}, false,
+         "ABCDEFGHIJKLMNOPQRSTUVW?"},
     };
     for (const WrapCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -148,11 +146,90 @@ TEST_F(ScreenTest, RightMarginWithAndWithoutWrap) {
         terminal.regionTop = int16_t(c.top);
         terminal.regionBottom = int16_t(c.bottom);
         settings.wrap = c.wrap;
-        PutCursor(c.start);
-        Push(c.text);
+        PutCursor({c.row, 0});
+        Push(Full + c.after);
         EXPECT_EQ(Cursor(), c.cursor);
+        EXPECT_EQ(terminal.pendingWrap, c.pending);
         EXPECT_EQ(RowLetters(), c.screen);
-        EXPECT_EQ(RowText(c.writtenRow).substr(78), c.lastTwo);
+        if (c.after.ends_with('y')) {
+            const int yColumn = c.wrap ? c.cursor.column - 1 : c.cursor.column;  // after it, or on it at 79
+            EXPECT_EQ(RowText(c.cursor.row)[yColumn], 'y');
+        }
+    }
+}
+
+// With a wrap pending after 80 x on row 5, everything that sets the cursor, and
+// the erases and edits, drop it without wrapping: the y that follows lands where
+// the cursor was put, not in column 0 of row 6.
+struct DropCase {
+    const char* label;
+    std::string bytes;
+    CursorAt y;  // where the y lands
+};
+
+TEST_F(ScreenTest, CursorOperationsDropAPendingWrap) {
+    const DropCase cases[] = {
+        {"CR", "\r", {5, 0}},           {"BS", "\b", {5, 78}},          {"TAB", "\t", {5, 79}},
+        {"LF", "\n", {6, 79}},          {"CUP", Esc("[10;5H"), {9, 4}}, {"CUU", Esc("[A"), {4, 79}},
+        {"CUF", Esc("[C"), {5, 79}},     {"CUB", Esc("[D"), {5, 78}},    {"IND", Esc("D"), {6, 79}},
+        {"NEL", Esc("E"), {6, 0}},       {"RI", Esc("M"), {4, 79}},      {"DECSC", Esc("7"), {5, 79}},
+        {"DECRC", Esc("8"), {0, 0}},     {"DECSTBM", Esc("[r"), {23, 0}}, {"EL 0", Esc("[K"), {5, 79}},
+        {"EL 1", Esc("[1K"), {5, 79}},   {"EL 2", Esc("[2K"), {5, 0}},   {"ED 0", Esc("[J"), {5, 79}},
+        {"DCH", Esc("[P"), {5, 79}},     {"IL", Esc("[L"), {5, 79}},     {"DL", Esc("[M"), {5, 79}},
+        {"DECALN", Esc("#8"), {5, 79}},
+    };
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Reset();
+        settings.wrap = 1;
+        PutCursor({5, 0});
+        Push(Full);
+        ASSERT_EQ(terminal.pendingWrap, 1);
+        Push(c.bytes + "y");
+        EXPECT_EQ(RowText(c.y.row)[c.y.column], 'y');
+    }
+}
+
+TEST_F(ScreenTest, WrapSwitchedOffWhileAWrapIsPending) {
+    settings.wrap = 1;
+    PutCursor({5, 0});
+    Push(Full);
+    settings.wrap = 0;  // the Wrap command or the Setup dialog
+    Push("y");
+    EXPECT_EQ(RowText(5), Repeat('x', 79) + "y");
+    EXPECT_EQ(RowText(6), Padded(""));
+    EXPECT_EQ(Cursor(), (CursorAt{5, 79}));
+    EXPECT_EQ(terminal.pendingWrap, 0);
+    settings.wrap = 1;  // and on again: column 79 is written once more before the wrap
+    Push("z");
+    EXPECT_EQ(Cursor(), (CursorAt{5, 79}));
+    Push("w");
+    EXPECT_EQ(RowText(6), Padded("w"));
+}
+
+// A full row on row 23 is captured once, by the scroll that completes it: a
+// CR LF after it, or the character that wraps.
+TEST_F(ScreenTest, WrappedLineIsCapturedOnceWhenItScrolls) {
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::string captured;
+    } cases[] = {
+        {"80 characters and CR LF", Full + "\r\n", Full + "\n"},
+        {"80 characters, no scroll yet", Full, ""},
+        {"81 characters and CR LF", Full + "y\r\n", Full + "\n" + Padded("y") + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Reset();
+        settings.wrap = 1;
+        std::FILE* spool = std::tmpfile();
+        printCapture.active = 1;
+        printCapture.spool = spool;
+        PutCursor({23, 0});
+        Push(c.bytes);
+        EXPECT_EQ(SpoolText(spool), c.captured);
+        std::fclose(spool);
     }
 }
 
@@ -256,6 +333,16 @@ TEST_F(ScreenWindowTest, CaretFollowsTheCursorWhereTheOperationsPlaceIt) {
     WriteText("ab\r\ncd");
     EXPECT_EQ(CaretPos(), (PixelPoint{2 * w, 6 * h}));
     EXPECT_EQ(paints, 1);
+}
+
+TEST_F(ScreenWindowTest, CaretStaysOnColumn79WhileAWrapIsPending) {
+    const int w = terminalFonts.cellWidth, h = terminalFonts.cellHeight;
+    settings.wrap = 1;
+    PutCursor({4, 0});
+    Push(Full);
+    EXPECT_EQ(CaretPos(), (PixelPoint{79 * w, 4 * h}));
+    Push("y");
+    EXPECT_EQ(CaretPos(), (PixelPoint{w, 5 * h}));
 }
 
 TEST_F(ScreenWindowTest, NoCaretIsPlacedWhileTheWindowDoesNotHoldIt) {
