@@ -30,19 +30,13 @@ std::string ChosenColour(BOOL chosen, const CHOOSECOLOR* record) {
 }  // namespace
 
 BOOL ChooseFont(CHOOSEFONT* record) {
-    if (!record) return FALSE;
-    const core::NativeModal modal = core::BeginNativeModal(record->hwndOwner);
-    const BOOL chosen = chooserHooks.chooseFont ? chooserHooks.chooseFont(record) : FALSE;
-    core::EndNativeModal(modal);
-    if (core::Tracing()) core::TraceResult(ChosenFont(chosen, record));
+    const BOOL chosen = RunChooser(record, chooserHooks.chooseFont);
+    if (record && core::Tracing()) core::TraceResult(ChosenFont(chosen, record));
     return chosen;
 }
 
 BOOL ChooseColor(CHOOSECOLOR* record) {
-    if (!record) return FALSE;
-    const core::NativeModal modal = core::BeginNativeModal(record->hwndOwner);
-    const BOOL chosen = chooserHooks.chooseColor ? chooserHooks.chooseColor(record) : FALSE;
-    core::EndNativeModal(modal);
-    if (core::Tracing()) core::TraceResult(ChosenColour(chosen, record));
+    const BOOL chosen = RunChooser(record, chooserHooks.chooseColor);
+    if (record && core::Tracing()) core::TraceResult(ChosenColour(chosen, record));
     return chosen;
 }

@@ -22,6 +22,7 @@
 
 #include "platform/headless.h"
 #include "platform/headless_choosers.h"
+#include "platform/headless_print.h"
 #include "platform/user.h"
 #include "print/print.h"
 #include "resources/ids.h"
@@ -208,7 +209,14 @@ struct Row {
     std::vector<DesktopStep> desktop;  // what the user does on the desktop
     std::vector<HeadlessStep> headless;  // the same input for the headless backend, one step at a time
     bool anotherInstanceFollows = false;  // a new instance takes the focus afterwards: only the row's own lines count
+    // The row ends with a key that closes a window: its release reaches the window
+    // that has the focus after it, unless the X server handed it to the closing
+    // window first (a race with the window manager that the program cannot see).
+    bool closingKeyRelease = false;
 };
+
+// The release of the key that closed a window, as the last line of a row.
+bool IsKeyRelease(const std::string& line) { return line.find(" WM_KEYUP ") != std::string::npos; }
 
 Row Typed(const char* label, const std::string& chords) {
     return {label, {Keys(chords)}, {[chords] { HeadlessKeys(chords); }}};
@@ -304,7 +312,19 @@ std::vector<Row> Rows() {
          }}},
         {"Cancel closes the Setup dialog; the terminal window is enabled and active again",
          {Keys("shift+Tab shift+Tab shift+Tab shift+Tab Return"), WhenActive("127.0.0.1")},
-         {[] { HeadlessKeys("shift+Tab shift+Tab shift+Tab shift+Tab Return"); }}},
+         {[] { HeadlessKeys("shift+Tab shift+Tab shift+Tab shift+Tab Return"); }},
+         false, true},
+
+        // The Print dialog, then a message box: each the active window while it is open
+        {"Alt+P: the Print dialog; Escape there is a cancel, and \"Print Error\" says so until Return",
+         {Keys("alt+p"), WhenActive("Print"), Settle(), Keys("Escape"), WhenActive("orvand"), Keys("Return"),
+          WhenActive("127.0.0.1")},
+         {[] {
+              headless::SetPrintDlgHandler([](const PRINTDLG&, headless::PrintChoice&) { return FALSE; });
+              HeadlessKeys("alt+p");
+          },
+          [] { headless::KeyUp(VK_RETURN); }},
+         false, true},
 
         // A modeless dialog
         {"Alt+T shows the Printing window; the terminal window keeps the activation and the keyboard",
@@ -327,11 +347,12 @@ std::vector<Row> Rows() {
          {ClickFirstListEntry()},
          {[] { headless::SelectItem(GetActiveWindow(), IdHostList, 0); }}},
         {"Tab to Cancel and Return close the host list", {Keys("Tab Return"), WhenActive("127.0.0.1")},
-         {[] { HeadlessKeys("Tab Return"); }}},
+         {[] { HeadlessKeys("Tab Return"); }},
+         false, true},
         {"opened again, OK at once reads no selection",
          {RightClickMenuBar(), WhenActive("Connect"), Keys("Return")},
          {[] { headless::NonClientRightClick(Terminal()); }, [] { HeadlessKeys("Return"); }},
-         true},
+         true, true},
     };
 }
 
@@ -453,7 +474,11 @@ TEST_F(Gui, TheDesktopDeliversTheMessagesTheHeadlessBackendDelivers) {
         }
         std::vector<std::string> seen = DesktopTrace(trace, &offset, expected[i].size());
         if (row.anotherInstanceFollows && seen.size() > expected[i].size()) seen.resize(expected[i].size());
-        EXPECT_EQ(Joined(seen), Joined(expected[i])) << "row \"" << row.label << "\": the desktop (first) and the headless backend";
+        std::vector<std::string> wanted = expected[i];
+        if (row.closingKeyRelease && !wanted.empty() && IsKeyRelease(wanted.back()) &&
+            (seen.empty() || !IsKeyRelease(seen.back())))
+            wanted.pop_back();
+        EXPECT_EQ(Joined(seen), Joined(wanted)) << "row \"" << row.label << "\": the desktop (first) and the headless backend";
     }
 }
 
