@@ -79,12 +79,10 @@ std::string ClipboardText() { return RunTool({"xclip", "-o", "-selection", "clip
 
 // Drags with the left button over cells, from the first cell to the last (inclusive), in client coordinates.
 bool SelectCells(const Rect& client, int firstColumn, int firstRow, int lastColumn, int lastRow) {
-    auto at = [&](int column, int row, int dx, int dy) {
-        return std::vector<std::string>{"mousemove", "--sync", std::to_string(client.x + column * CellWidth + dx),
-                                        std::to_string(client.y + row * CellHeight + dy)};
-    };
-    return Xdotool(at(firstColumn, firstRow, 1, 1)) && Xdotool({"mousedown", "1"}) &&
-           Xdotool(at(lastColumn, lastRow, CellWidth - 1, 4)) && Xdotool({"mouseup", "1"});
+    auto x = [&](int column, int dx) { return std::to_string(client.x + column * CellWidth + dx); };
+    auto y = [&](int row, int dy) { return std::to_string(client.y + row * CellHeight + dy); };
+    return Xdotool({"mousemove", x(firstColumn, 1), y(firstRow, 1), "mousedown", "1", "mousemove", x(lastColumn, CellWidth - 1),
+                    y(lastRow, 4), "mouseup", "1"});
 }
 
 // Forty numbered lines: with the banner lines above them, live row 0 shows "L18"
@@ -113,8 +111,8 @@ TEST_F(Gui, AltAndTheAltCommandsLeaveTheScrolledBackViewWhereItIs) {
     ASSERT_TRUE(client.has_value()) << "no client area of blank yellow cells";
 
     // Two notches of the wheel: six lines back.
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", std::to_string(client->x + 300), std::to_string(client->y + 200)}));
-    ASSERT_TRUE(Xdotool({"click", "--repeat", "2", "--delay", "50", "4"}));
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(client->x + 300), std::to_string(client->y + 200), "click",
+                         "--repeat", "2", "--delay", "50", "4"}));
     ASSERT_TRUE(Xdotool({"key", "alt"}));  // Alt alone is a system key: the view stays
     ASSERT_TRUE(SelectCells(*client, 0, 0, 4, 0));
     ASSERT_TRUE(Xdotool({"key", "alt+c"}));
@@ -146,8 +144,7 @@ TEST_F(Gui, HostListOkWithNothingChosenStartsAnInstanceThatAsksForAHost) {
     ASSERT_TRUE(Activate(window));
     const auto rect = WindowRect(window);
     ASSERT_TRUE(rect.has_value());
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", std::to_string(rect->x + 500), std::to_string(rect->y + 5)}));
-    ASSERT_TRUE(Xdotool({"click", "3"}));
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(rect->x + 500), std::to_string(rect->y + 5), "click", "3"}));
     const std::string list = WaitForWindow("Connect", StepTimeout);
     ASSERT_FALSE(list.empty()) << "no host list after a right click on the menu bar";
     ASSERT_TRUE(Activate(list));
@@ -209,8 +206,27 @@ TEST_F(Gui, ClosingTheWindowWhileConnectWaitsShowsCannotOpenTheConnection) {
 
 // The splash dialog procedure centres the splash on the screen: half of what is
 // left of the screen's width and height on either side of its outer rectangle.
+// A panel at the top of the screen (a window with a strut) makes the work area
+// smaller; the screen stays the screen.
 TEST_F(Gui, SplashIsCentredOnTheScreen) {
     WriteSettings();
+    Process panel;
+    ASSERT_TRUE(panel.Start({"xmessage", "-name", "orvandale-test-panel", "-geometry", "+0+0", "panel"}));
+    std::string panelWindow;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            panelWindow = RunTool({"xdotool", "search", "--classname", "orvandale-test-panel"}).out;
+            return !panelWindow.empty();
+        },
+        StartTimeout));
+    panelWindow.resize(panelWindow.find('\n'));
+    ASSERT_EQ(RunTool({"xprop", "-id", panelWindow, "-f", "_NET_WM_STRUT", "32c", "-set", "_NET_WM_STRUT", "0,0,60,0"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(WaitFor([] { return RunTool({"xprop", "-root", "_NET_WORKAREA"}).out.find("= 0, 60,") != std::string::npos; },
+                        StepTimeout))
+        << "the panel made no work area: " << RunTool({"xprop", "-root", "_NET_WORKAREA"}).out;
+
     auto [host, log] = NewHost([](ServerSession& s, HostLog&) { s.ReadUntilClosed(60000); });
     StartProgram({"127.0.0.1", host.portText()});
     std::optional<Rect> splash;
