@@ -534,14 +534,15 @@ HWND SetFocus(HWND hwnd) {
         core::ActivateWindow(core::TopLevelOf(hwnd), WA_ACTIVE);
         if (!core::Live(hwnd)) return nullptr;
     }
-    if (hwnd == windowManager.focus) return core::Live(old);
+    const HWND losing = windowManager.focus;  // the activation may have moved it already
+    if (hwnd == losing) return core::Live(old);
     windowManager.focus = hwnd;
-    if (core::Live(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (core::Live(losing)) SendMessage(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (WindowObject* w = core::Live(hwnd); w && core::IsChildWindow(w))
         if (WindowObject* parent = core::Live(w->parent); parent && parent->dialog) parent->dialog->focusControl = hwnd;
     backend::FocusChanged(windowManager.focus);
     if (core::Live(hwnd) && windowManager.focus == hwnd)
-        SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(core::Live(old)), 0);
+        SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(core::Live(losing)), 0);
     return core::Live(old);
 }
 

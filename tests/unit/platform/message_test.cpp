@@ -278,6 +278,25 @@ TEST_F(Keyboard, KeysGoToTheFocusWindowAndNotToADisabledOne) {
     EXPECT_TRUE(Received(first, WM_KEYDOWN).empty());
 }
 
+// A key goes to the window that has the focus when it is taken from the queue:
+// the release of a key whose press moved the focus reaches the new focus window.
+TEST_F(Keyboard, AKeysReleaseGoesWhereTheFocusIsThen) {
+    HWND first = PaintedWindow();
+    HWND second = MakeWindow();
+    headless::Pump();
+    SetFocus(first);
+    recorder.handle = [second](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_KEYDOWN) SetFocus(second);
+        return false;
+    };
+    recorder.messages.clear();
+    headless::PressKey(VK_RETURN);
+    headless::Pump();
+    EXPECT_EQ(Received(first, WM_KEYDOWN).size(), 1u);
+    EXPECT_TRUE(Received(first, WM_KEYUP).empty());
+    EXPECT_EQ(Received(second, WM_KEYUP).size(), 1u);
+}
+
 TEST_F(Keyboard, TypeTextTypesEachByte) {
     HWND hwnd = PaintedWindow();
     headless::TypeText("Hi, you!\r\x03");

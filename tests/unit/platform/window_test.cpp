@@ -205,6 +205,30 @@ TEST_F(Windows, SetFocusSendsKillFocusAndSetFocus) {
     EXPECT_EQ(GetFocus(), child);
 }
 
+// The focus lives in the active window: SetFocus on a window of another
+// top-level window activates that one (a dialog shown, then the focus given
+// back to its owner), but not a window that is not shown yet.
+TEST_F(Windows, SetFocusOnAnotherTopLevelWindowActivatesIt) {
+    HWND a = MakeWindow();
+    HWND b = MakeWindow();
+    HWND child = CreateWindow(RecorderClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr, nullptr, nullptr);
+    ASSERT_EQ(GetActiveWindow(), b);
+    recorder.messages.clear();
+    EXPECT_EQ(SetFocus(child), b);
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetFocus(), child);
+    EXPECT_EQ(LOWORD(Received(b, WM_ACTIVATE).at(0).wParam), WA_INACTIVE);
+    EXPECT_EQ(LOWORD(Received(a, WM_ACTIVATE).at(0).wParam), WA_ACTIVE);
+    EXPECT_EQ(Received(b, WM_KILLFOCUS).size(), 1u) << "once";
+    headless::PressKey('A');
+    headless::Pump();
+    EXPECT_EQ(Received(child, WM_KEYDOWN).size(), 1u);
+
+    HWND hidden = MakeWindow(WS_OVERLAPPEDWINDOW);
+    SetFocus(hidden);
+    EXPECT_EQ(GetActiveWindow(), a);
+}
+
 TEST_F(Windows, DestroyingTheActiveWindowActivatesItsOwner) {
     HWND owner = MakeWindow();
     HWND owned =
