@@ -7,7 +7,6 @@
 #include <glib.h>
 
 #include <cstdio>
-#include <span>
 #include <string>
 
 #include "platform/core/backend.h"
@@ -22,7 +21,7 @@ struct TraceState {
 };
 TraceState trace;
 
-enum class Detail { None, Key, Char, Command, Activate, Flag, Mouse, Scroll };
+enum class Detail { None, Key, Char, Command, Activate, Flag, Mouse, Code };
 
 struct TracedMessage {
     UINT message;
@@ -30,15 +29,15 @@ struct TracedMessage {
     Detail detail;
 };
 constexpr TracedMessage tracedMessages[] = {
-    {WM_DESTROY, "WM_DESTROY", Detail::None},         {WM_SIZE, "WM_SIZE", Detail::Scroll},
-    {WM_ACTIVATE, "WM_ACTIVATE", Detail::Activate},
-    {WM_SETFOCUS, "WM_SETFOCUS", Detail::None},       {WM_KILLFOCUS, "WM_KILLFOCUS", Detail::None},
+    {WM_DESTROY, "WM_DESTROY", Detail::None},         {WM_SIZE, "WM_SIZE", Detail::Code},
+    {WM_ACTIVATE, "WM_ACTIVATE", Detail::Activate},   {WM_SETFOCUS, "WM_SETFOCUS", Detail::None},
+    {WM_KILLFOCUS, "WM_KILLFOCUS", Detail::None},
     {WM_ENABLE, "WM_ENABLE", Detail::Flag},           {WM_CLOSE, "WM_CLOSE", Detail::None},
     {WM_SHOWWINDOW, "WM_SHOWWINDOW", Detail::Flag},   {WM_KEYDOWN, "WM_KEYDOWN", Detail::Key},
     {WM_KEYUP, "WM_KEYUP", Detail::Key},              {WM_CHAR, "WM_CHAR", Detail::Char},
     {WM_SYSKEYDOWN, "WM_SYSKEYDOWN", Detail::Key},    {WM_SYSKEYUP, "WM_SYSKEYUP", Detail::Key},
     {WM_SYSCHAR, "WM_SYSCHAR", Detail::Char},         {WM_INITDIALOG, "WM_INITDIALOG", Detail::None},
-    {WM_COMMAND, "WM_COMMAND", Detail::Command},      {WM_VSCROLL, "WM_VSCROLL", Detail::Scroll},
+    {WM_COMMAND, "WM_COMMAND", Detail::Command},      {WM_VSCROLL, "WM_VSCROLL", Detail::Code},
     {WM_LBUTTONDOWN, "WM_LBUTTONDOWN", Detail::Mouse}, {WM_LBUTTONUP, "WM_LBUTTONUP", Detail::Mouse},
     {WM_RBUTTONDOWN, "WM_RBUTTONDOWN", Detail::Mouse}, {WM_RBUTTONUP, "WM_RBUTTONUP", Detail::Mouse},
     {WM_NCRBUTTONDOWN, "WM_NCRBUTTONDOWN", Detail::None},
@@ -98,7 +97,7 @@ std::string DetailText(const TracedMessage& traced, WPARAM wParam, LPARAM lParam
             return LOWORD(wParam) < std::size(activateCodes) ? std::string(" ") + activateCodes[LOWORD(wParam)] : "";
         case Detail::Flag: return wParam ? " 1" : " 0";
         case Detail::Mouse: return " keys=" + Hex(unsigned(wParam));
-        case Detail::Scroll: return " " + std::to_string(LOWORD(wParam));  // the code; for WM_SIZE the type
+        case Detail::Code: return " " + std::to_string(LOWORD(wParam));  // a scroll code, a size type
         case Detail::None: return "";
     }
     return "";
