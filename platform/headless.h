@@ -77,6 +77,11 @@ constexpr unsigned Alt = 4;
 // the active window). The character it produces follows a US layout.
 void PressKey(WORD virtualKey, unsigned modifiers = 0);
 void PressKeyProducing(WORD virtualKey, unsigned modifiers, BYTE character);
+// One key pressed, or released, with the modifiers held before it, as a desktop
+// reports each event (a modifier key holds its own modifier from its press to
+// its release): a combination typed one key at a time.
+void KeyDown(WORD virtualKey, unsigned modifiers = 0);
+void KeyUp(WORD virtualKey, unsigned modifiers = 0);
 // Each byte as the key that types it (letters, digits, punctuation, CR, BS, TAB,
 // ESC, Ctrl+letter for 1 to 26; other bytes as a key without a virtual key).
 void TypeText(const char* text);
@@ -91,6 +96,7 @@ void NonClientRightClick(HWND hwnd);          // right button on the caption: WM
 void Activate(HWND hwnd);  // the user activates the window
 void Deactivate();         // another program becomes active
 void Close(HWND hwnd);     // the close button
+void Maximize(HWND hwnd, bool maximize);  // the desktop maximises the window, or restores it
 SIZE Resize(HWND hwnd, int width, int height);  // a drag of the frame; returns the size the limits allowed
 void Scroll(HWND hwnd, WORD code, int position = 0);  // the scroll bar sends WM_VSCROLL
 
@@ -122,4 +128,12 @@ struct HeldText {
 HeldText PrimarySelection();                        // what a drag in the window offered, or another program
 void SetPrimarySelection(const std::string& text);  // another program selected text
 COLORREF ReadPixel(HWND hwnd, int x, int y);     // a pixel of the window's client area
+
+// ---- Message trace ----
+// Starts collecting the lines of the layer's message trace: every message that
+// reaches a window procedure of the program or a dialog procedure, and the list
+// selections and chooser answers the program reads, as the desktop backend
+// writes them to the file named by ORVANDALE_MESSAGE_TRACE.
+void StartMessageTrace();
+std::vector<std::string> TakeMessageTrace();  // the lines since the start or the last take
 }  // namespace headless

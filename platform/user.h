@@ -115,6 +115,8 @@ constexpr int SM_CYCAPTION = 4;
 constexpr int SM_CXFRAME = 32;
 constexpr int SM_CYFRAME = 33;
 constexpr int SM_CYMENU = 15;
+constexpr int SM_CXMAXIMIZED = 61;  // a maximised window: the screen less the desktop's panels
+constexpr int SM_CYMAXIMIZED = 62;
 
 // ---- Virtual keys ----
 constexpr WORD VK_BACK = 0x08;
@@ -135,6 +137,13 @@ constexpr WORD VK_RIGHT = 0x27;
 constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_INSERT = 0x2D;
 constexpr WORD VK_DELETE = 0x2E;
+constexpr WORD VK_NUMPAD0 = 0x60;  // to VK_NUMPAD9, 0x69
+constexpr WORD VK_MULTIPLY = 0x6A;
+constexpr WORD VK_ADD = 0x6B;
+constexpr WORD VK_SEPARATOR = 0x6C;
+constexpr WORD VK_SUBTRACT = 0x6D;
+constexpr WORD VK_DECIMAL = 0x6E;
+constexpr WORD VK_DIVIDE = 0x6F;
 constexpr WORD VK_F1 = 0x70;
 constexpr WORD VK_F4 = 0x73;
 constexpr WORD VK_F10 = 0x79;

@@ -39,10 +39,14 @@ struct PopupMenuRequest {
     UINT command = 0;
 };
 
-// Modifier keys, as the backend reports them with input.
+// Modifier keys and mouse buttons held, as the backend reports them with input
+// (the state before the event; the core accounts for the event's own key or button).
 constexpr unsigned ModShift = 1;
 constexpr unsigned ModControl = 2;
 constexpr unsigned ModAlt = 4;
+constexpr unsigned ModLeftButton = 8;
+constexpr unsigned ModRightButton = 16;
+constexpr unsigned ModMiddleButton = 32;
 
 // ---- Implemented by each backend, called by the core ----
 namespace backend {
@@ -81,10 +85,12 @@ void CaptureChanged(HWND hwnd);       // mouse capture set (null: released)
 
 // ---- Implemented by the core, called by a backend ----
 namespace core {
-// Keyboard: posts WM_KEYDOWN / WM_SYSKEYDOWN (and the matching key-up) to the
-// focus window, or the active window when nothing has the focus. `character` is
-// what the key produces (0 for none). Input for a disabled window is dropped.
-// GetKeyState reports `modifiers` while the message is handled.
+// Keyboard: posts WM_KEYDOWN / WM_SYSKEYDOWN (and the matching key-up), which
+// go to the window that has the focus when they are taken from the queue, or
+// the active window when nothing has the focus; a disabled window's are
+// dropped. `character` is what the key produces (0 for none). GetKeyState
+// reports `modifiers` while the message is handled; a modifier key counts as
+// held from its own press to its own release.
 void InputKey(WORD virtualKey, BYTE character, unsigned modifiers, bool down);
 // The character a key produces on a US layout: for a backend without its own keymap.
 BYTE KeyCharacter(WORD virtualKey, unsigned modifiers);

@@ -1,6 +1,8 @@
 // The built-in controls of dialog templates. Each keeps its state in the core
 // (text, check state, items, selection); a backend mirrors it and reports the
 // user's clicks, edits and choices through the core:: entry points here.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/core/backend.h"
@@ -37,11 +39,12 @@ bool EditByCharacter(WindowObject* w, WPARAM character) {
 struct ItemMessages {
     UINT add, reset, setSelection, getSelection, getText, getTextLength, count;
     LRESULT error;
+    const char* getSelectionName;  // in the message trace
 };
-constexpr ItemMessages comboMessages{CB_ADDSTRING, CB_RESETCONTENT, CB_SETCURSEL, CB_GETCURSEL,
-                                     CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETCOUNT, CB_ERR};
-constexpr ItemMessages listMessages{LB_ADDSTRING, LB_RESETCONTENT, LB_SETCURSEL, LB_GETCURSEL,
-                                    LB_GETTEXT, LB_GETTEXTLEN, LB_GETCOUNT, LB_ERR};
+constexpr ItemMessages comboMessages{CB_ADDSTRING, CB_RESETCONTENT, CB_SETCURSEL, CB_GETCURSEL,   CB_GETLBTEXT,
+                                     CB_GETLBTEXTLEN, CB_GETCOUNT,   CB_ERR,       "CB_GETCURSEL"};
+constexpr ItemMessages listMessages{LB_ADDSTRING, LB_RESETCONTENT, LB_SETCURSEL, LB_GETCURSEL,   LB_GETTEXT,
+                                    LB_GETTEXTLEN, LB_GETCOUNT,    LB_ERR,       "LB_GETCURSEL"};
 
 bool ValidIndex(const WindowObject* w, WPARAM index) { return index < w->control.items.size(); }
 
@@ -63,6 +66,7 @@ bool HandleItemMessage(WindowObject* w, const ItemMessages& m, UINT message, WPA
         *result = state.selection >= 0 ? state.selection : m.error;
     } else if (message == m.getSelection) {
         *result = state.selection >= 0 ? state.selection : m.error;
+        core::TraceResult(core::TraceName(w) + " " + m.getSelectionName + " -> " + std::to_string(*result));
         return true;
     } else if (message == m.getText) {
         if (!ValidIndex(w, wParam) || !lParam) {
@@ -84,6 +88,40 @@ bool HandleItemMessage(WindowObject* w, const ItemMessages& m, UINT message, WPA
     }
     backend::ControlChanged(w);
     return true;
+}
+
+// The entry a key moves a list box's selection to, as on the original list box:
+// Up and Down by one, Page Up and Page Down by the rows shown, Home and End to
+// the ends; with nothing selected yet, the moving keys start at the first entry.
+// -1: the key moves nothing.
+int ListEntryForKey(const WindowObject* w, WPARAM key) {
+    const int count = int(w->control.items.size());
+    const int current = w->control.selection;
+    if (count == 0) return -1;
+    const int rows = std::max(1, w->clientHeight / std::max(1, int(backend::DialogBaseUnits().cy)));
+    auto within = [count](int row) { return std::clamp(row, 0, count - 1); };
+    switch (key) {
+        case VK_UP: return current < 0 ? 0 : within(current - 1);
+        case VK_DOWN: return current < 0 ? 0 : within(current + 1);
+        case VK_PRIOR: return current < 0 ? 0 : within(current - rows + 1);
+        case VK_NEXT: return within((current < 0 ? 0 : current) + rows - 1);
+        case VK_HOME: return 0;
+        case VK_END: return count - 1;
+        default: return -1;
+    }
+}
+
+// A typed character selects the next entry after the selected one that starts
+// with it, in either case; -1 for none.
+int ListEntryForCharacter(const WindowObject* w, WPARAM character) {
+    const int count = int(w->control.items.size());
+    const auto wanted = std::tolower(int(character & 0xFF));
+    for (int step = 1; step <= count; ++step) {
+        const int row = (std::max(-1, w->control.selection) + step) % count;
+        const std::string& item = w->control.items[size_t(row)];
+        if (!item.empty() && std::tolower(static_cast<unsigned char>(item[0])) == wanted) return row;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -138,6 +176,11 @@ LRESULT core::ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (!w) return 0;
     LRESULT result = 0;
     if (HandleItemMessage(w, listMessages, message, wParam, lParam, &result)) return result;
+    if (message == WM_KEYDOWN || message == WM_CHAR) {
+        const int row = message == WM_KEYDOWN ? ListEntryForKey(w, wParam) : ListEntryForCharacter(w, wParam);
+        if (row >= 0 && row != w->control.selection) UserSelectedItem(hwnd, row);
+        return 0;
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 

@@ -85,19 +85,21 @@ struct DcObject {
     COLORREF textColour = RGB(0, 0, 0);
     COLORREF bkColour = RGB(255, 255, 255);
     int bkMode = OPAQUE;
+    bool clipped = false;  // a paint's context: it draws inside `clip` only
+    RECT clip{};           // the update region's bounding rectangle at BeginPaint
 };
 
 // ---- Recording on a surface (surface.cpp) ----
 
 void RecordFill(Surface* surface, const RECT& rect, COLORREF colour);
 void RecordInvert(Surface* surface, const RECT& rect);
-// Text whose ink is clipped to (x, y, x + width, y + cellHeight); `opaque` fills
-// that rectangle with `background` first.
+// Text whose ink is clipped to (x, y, x + width, y + cellHeight), and to `clip`
+// when given; `opaque` fills that rectangle with `background` first.
 void RecordText(Surface* surface, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque);
+                COLORREF colour, COLORREF background, bool opaque, const RECT* clip = nullptr);
 // PolyTextOut's strings, each as RecordText records it; one-character strings
 // that continue each other join as they go.
 void RecordStrings(Surface* surface, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
-                   COLORREF background, bool opaque);
+                   COLORREF background, bool opaque, const RECT* clip = nullptr);
 // Live operations waiting to be rasterised (tests watch the list stay short).
 size_t PendingSurfaceOperations(const Surface* surface);

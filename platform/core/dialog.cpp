@@ -112,6 +112,7 @@ HWND BuildDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc,
     params.dialog = std::make_unique<DialogState>();
     params.dialog->proc = proc;
     params.dialog->modal = modal;
+    params.dialog->templateName = dialogTemplate->name;
     const HWND dialog = core::CreateWindowFrom(params);
     if (!dialog) return nullptr;
 
@@ -151,6 +152,7 @@ HWND BuildDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc,
 
 LRESULT core::DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const DialogState* d = DialogOf(hwnd);
+    if (d && d->proc) TraceMessage(hwnd, message, wParam, lParam);
     const BOOL handled = d && d->proc ? d->proc(hwnd, message, wParam, lParam) : FALSE;
     if (message == WM_INITDIALOG) return d && d->proc ? handled : TRUE;
     if (handled || !Live(hwnd)) return handled;

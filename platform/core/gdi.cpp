@@ -2,6 +2,7 @@
 // device context on a surface records what it draws there; a display context
 // measures text and draws nowhere; a printer context draws on the pages of its
 // document (printer.cpp).
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <strings.h>
@@ -116,6 +117,13 @@ std::span<const unsigned char> Bytes(const char* text, int count) {
 
 bool DrawsOnSurface(const DcObject* dc) { return dc->target == DcTarget::Surface && dc->surface; }
 
+// A rectangle drawn through `dc`, inside a paint's update region.
+RECT ClippedTo(const DcObject* dc, const RECT& r) {
+    if (!dc->clipped) return r;
+    return {std::max(r.left, dc->clip.left), std::max(r.top, dc->clip.top), std::min(r.right, dc->clip.right),
+            std::min(r.bottom, dc->clip.bottom)};
+}
+
 }  // namespace
 
 // ---- Device contexts ----
@@ -123,6 +131,12 @@ bool DrawsOnSurface(const DcObject* dc) { return dc->target == DcTarget::Surface
 HDC CreateSurfaceDC(Surface* surface, HWND window) { return NewDC(DcTarget::Surface, surface, window); }
 
 void ReleaseSurfaceDC(HDC dc) { DeleteDC(dc); }
+
+void ClipSurfaceDC(HDC dc, const RECT& clip) {
+    if (!IsLive(dc)) return;
+    dc->clipped = true;
+    dc->clip = clip;
+}
 
 HDC NewPrinterDC(PrinterContext* printer) {
     HDC dc = NewDC(DcTarget::Printer, nullptr, nullptr);
@@ -251,7 +265,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (!IsLive(dc) || count < 0 || (count > 0 && !text)) return FALSE;
     if (DrawsOnSurface(dc))
         RecordText(dc->surface, x, y, Bytes(text, count), SelectedFont(dc), dc->textColour, dc->bkColour,
-                   dc->bkMode == OPAQUE);
+                   dc->bkMode == OPAQUE, dc->clipped ? &dc->clip : nullptr);
     else if (dc->printer)
         return PrinterTextOut(dc, x, y, Bytes(text, count), SelectedFont(dc));
     return TRUE;
@@ -261,7 +275,8 @@ BOOL PolyTextOut(HDC dc, const POLYTEXT* strings, int count) {
     if (!IsLive(dc) || count < 0 || (count > 0 && !strings)) return FALSE;
     const std::span<const POLYTEXT> all(strings, size_t(count));  // strings without text draw nothing
     if (DrawsOnSurface(dc)) {
-        RecordStrings(dc->surface, all, SelectedFont(dc), dc->textColour, dc->bkColour, dc->bkMode == OPAQUE);
+        RecordStrings(dc->surface, all, SelectedFont(dc), dc->textColour, dc->bkColour, dc->bkMode == OPAQUE,
+                      dc->clipped ? &dc->clip : nullptr);
         return TRUE;
     }
     for (const POLYTEXT& s : all) {
@@ -285,7 +300,7 @@ SIZE GetTextExtent(HDC dc, const char* text, int count) {
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!IsLive(dc) || !rect || !IsLive(brush) || brush->kind != GdiKind::Brush) return 0;
     if (DrawsOnSurface(dc))
-        RecordFill(dc->surface, *rect, brush->colour);
+        RecordFill(dc->surface, ClippedTo(dc, *rect), brush->colour);
     else if (dc->printer)
         PrinterFill(dc, *rect, brush->colour);
     return 1;
@@ -293,6 +308,6 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 BOOL InvertRect(HDC dc, const RECT* rect) {
     if (!IsLive(dc) || !rect) return FALSE;
-    if (DrawsOnSurface(dc)) RecordInvert(dc->surface, *rect);
+    if (DrawsOnSurface(dc)) RecordInvert(dc->surface, ClippedTo(dc, *rect));
     return TRUE;
 }

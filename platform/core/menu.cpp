@@ -1,6 +1,7 @@
 // Menus: trees of items. LoadMenu copies a template into a new tree; popup menus
 // are shown by the backend and the chosen command is posted to the owner.
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -222,4 +223,21 @@ void core::EndPopupMenu(PopupMenuRequest* request, UINT command) {
     request->command = command;
     request->done = true;
     core::WakeModalLoop();
+}
+
+BYTE core::MnemonicOf(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '&') {
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            return BYTE(std::toupper(static_cast<unsigned char>(text[i + 1])));
+        }
+    return 0;
+}
+
+bool core::MenuHasMnemonic(HMENU menu, BYTE mnemonic) {
+    const MenuObject* m = LiveMenu(menu);
+    return m && std::ranges::any_of(m->items, [mnemonic](const MenuItem& item) { return MnemonicOf(item.text) == mnemonic; });
 }

@@ -18,6 +18,7 @@ namespace {
 struct QueuedMessage {
     MSG msg;
     bool input = false;  // keyboard or mouse: carries the modifier state at the time of the event
+    bool toFocus = false;  // a key: goes to the window that has the focus when it is taken
     unsigned modifiers = 0;
 };
 
@@ -26,7 +27,6 @@ struct MessageQueue {
     bool quit = false;
     int quitCode = 0;
     unsigned modifiers = 0;     // modifier state of the input message being handled
-    unsigned mouseButtons = 0;  // MK_LBUTTON / MK_RBUTTON held
     int64_t clockOffset = 0;    // moved forward by the test clock
 };
 MessageQueue queue;
@@ -48,10 +48,20 @@ void Enqueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool input, 
         queue.posted.push_back(entry);
 }
 
+// A key goes to the focus window, else the active window, as they are when it
+// is taken from the queue: the release of a key that closed a dialog reaches
+// the window that has the focus after it. Null when no window takes it.
+HWND KeyTarget() {
+    const HWND target = core::Live(windowManager.focus) ? windowManager.focus : core::Live(windowManager.active);
+    return target && core::AcceptsInput(target) ? target : nullptr;
+}
+
 // The next message for the filter, without waiting.
 bool TakeNext(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     for (auto it = queue.posted.begin(); it != queue.posted.end();) {
-        if (it->msg.hwnd && !core::Live(it->msg.hwnd)) {  // its window is gone: dropped
+        if (it->toFocus) it->msg.hwnd = KeyTarget();
+        const bool gone = it->toFocus ? !it->msg.hwnd : it->msg.hwnd && !core::Live(it->msg.hwnd);
+        if (gone) {  // its window is gone, or no window takes the key: dropped
             it = queue.posted.erase(it);
             continue;
         }
@@ -97,11 +107,39 @@ void Wait(bool block) {
     }
 }
 
+// The long parameter of a key message: a repeat count of 1, the character in
+// bits 16 to 23 (read back by TranslateMessage), the context code (Alt held) in
+// bit 29; a release has the previous-state and transition bits 30 and 31.
 LPARAM KeyParam(BYTE character, bool alt, bool down) {
     DWORD value = 1 | (DWORD(character) << 16);
     if (alt) value |= DWORD(1) << 29;
     if (!down) value |= (DWORD(1) << 30) | (DWORD(1) << 31);
     return LPARAM(value);
+}
+
+// The modifier that a modifier key is; 0 for the other keys.
+unsigned ModifierOf(WORD virtualKey) {
+    switch (virtualKey) {
+        case VK_SHIFT: return ModShift;
+        case VK_CONTROL: return ModControl;
+        case VK_MENU: return ModAlt;
+        default: return 0;
+    }
+}
+
+// Alt with another key is a system key, and so is F10; with Ctrl held as well
+// the key is an ordinary one (Ctrl+Alt types characters on some layouts). A
+// release is a system key when Alt was held until then, Alt's own release too.
+UINT KeyMessage(WORD virtualKey, unsigned modifiers, bool down) {
+    const bool control = modifiers & ModControl;
+    if (down) {
+        const bool sys = ((modifiers & ModAlt) && !control) || virtualKey == VK_F10;
+        return sys ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    }
+    const bool altUntilNow = (modifiers & ModAlt) || virtualKey == VK_MENU;
+    const bool sys = (altUntilNow && (!control || virtualKey == VK_MENU || virtualKey == VK_CONTROL)) ||
+                     virtualKey == VK_F10;
+    return sys ? WM_SYSKEYUP : WM_KEYUP;
 }
 
 bool IsMenuKey(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
@@ -132,6 +170,12 @@ void core::ResetMessages() { queue = {}; }
 bool core::PollQuit(int* exitCode) {
     if (exitCode) *exitCode = queue.quitCode;
     return queue.quit;
+}
+
+bool core::TakeQuit(int* exitCode) {
+    const bool pending = PollQuit(exitCode);
+    queue.quit = false;
+    return pending;
 }
 
 bool core::RunModalLoop(const bool& done) {
@@ -170,6 +214,7 @@ void PostQuitMessage(int exitCode) {
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowObject* w = core::Live(hwnd);
     if (!w || !w->proc) return 0;
+    if (w->kind == ControlKind::None) core::TraceMessage(hwnd, message, wParam, lParam);  // the program's own procedures
     return w->proc(hwnd, message, wParam, lParam);
 }
 
@@ -253,7 +298,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             const bool alt = uintptr_t(lParam) & (uintptr_t(1) << 29);
             if (alt && wParam == VK_F4) {
                 PostMessage(top, WM_CLOSE, 0, 0);
-            } else if (GetMenu(top) && (wParam == VK_F10 || (alt && IsMenuKey(wParam)))) {
+            } else if (GetMenu(top) && (wParam == VK_F10 || (alt && IsMenuKey(wParam) &&
+                                                             core::MenuHasMnemonic(GetMenu(top), BYTE(wParam))))) {
+                // The menu takes the keyboard from here on: the trace's last word on these keys.
+                core::TraceResult(core::TraceName(top) + " menu bar opened " + core::TraceKeyName(wParam));
                 backend::OpenMenuBar(top, wParam == VK_F10 ? 0 : BYTE(wParam));
             }
             return 0;
@@ -266,6 +314,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BYTE core::KeyCharacter(WORD virtualKey, unsigned modifiers) {
     const bool shift = modifiers & ModShift, control = modifiers & ModControl;
+    if (control && (modifiers & ModAlt)) return 0;  // a US layout types nothing with Ctrl+Alt
     switch (virtualKey) {
         case VK_RETURN: return 13;
         case VK_BACK: return 8;
@@ -279,6 +328,8 @@ BYTE core::KeyCharacter(WORD virtualKey, unsigned modifiers) {
     }
     if (control) return 0;
     if (virtualKey == VK_SPACE) return ' ';
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9) return BYTE('0' + (virtualKey - VK_NUMPAD0));
+    if (virtualKey >= VK_MULTIPLY && virtualKey <= VK_DIVIDE) return BYTE("*+,-./"[virtualKey - VK_MULTIPLY]);
     if (virtualKey >= '0' && virtualKey <= '9') return BYTE(shift ? ")!@#$%^&*("[virtualKey - '0'] : virtualKey);
     // The punctuation keys of a US layout: unshifted and shifted.
     struct Punctuation {
@@ -296,12 +347,12 @@ BYTE core::KeyCharacter(WORD virtualKey, unsigned modifiers) {
 
 void core::InputKey(WORD virtualKey, BYTE character, unsigned modifiers, bool down) {
     EnsureBackend();
-    const HWND target = Live(windowManager.focus) ? windowManager.focus : Live(windowManager.active);
-    if (!target || !AcceptsInput(target)) return;
-    const bool alt = modifiers & ModAlt;
-    const bool sys = alt || virtualKey == VK_F10;
-    const UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    Enqueue(target, message, virtualKey, KeyParam(down ? character : 0, alt, down), true, modifiers, false);
+    // A modifier key is held from its own press on and up from its own release,
+    // whatever the backend's state said (GDK gives the state before the event).
+    if (const unsigned own = ModifierOf(virtualKey)) modifiers = down ? modifiers | own : modifiers & ~own;
+    const LPARAM lParam = KeyParam(down ? character : 0, modifiers & ModAlt, down);
+    Enqueue(nullptr, KeyMessage(virtualKey, modifiers, down), virtualKey, lParam, true, modifiers, false);
+    queue.posted.back().toFocus = true;
 }
 
 void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers) {
@@ -315,16 +366,21 @@ void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers)
     const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
     if (press && TopLevelOf(target) != windowManager.active) UserActivate(target);
     if (!AcceptsInput(target)) return;
+    // The buttons held as the backend saw them (a release that a menu took is not
+    // missed), with the event's own button pressed or released.
+    WPARAM keys = 0;
+    if (modifiers & ModLeftButton) keys |= MK_LBUTTON;
+    if (modifiers & ModRightButton) keys |= MK_RBUTTON;
+    if (modifiers & ModMiddleButton) keys |= MK_MBUTTON;
     switch (message) {
-        case WM_LBUTTONDOWN: queue.mouseButtons |= MK_LBUTTON; break;
-        case WM_LBUTTONUP: queue.mouseButtons &= ~unsigned(MK_LBUTTON); break;
-        case WM_RBUTTONDOWN: queue.mouseButtons |= MK_RBUTTON; break;
-        case WM_RBUTTONUP: queue.mouseButtons &= ~unsigned(MK_RBUTTON); break;
-        case WM_MBUTTONDOWN: queue.mouseButtons |= MK_MBUTTON; break;
-        case WM_MBUTTONUP: queue.mouseButtons &= ~unsigned(MK_MBUTTON); break;
+        case WM_LBUTTONDOWN: keys |= MK_LBUTTON; break;
+        case WM_LBUTTONUP: keys &= ~WPARAM(MK_LBUTTON); break;
+        case WM_RBUTTONDOWN: keys |= MK_RBUTTON; break;
+        case WM_RBUTTONUP: keys &= ~WPARAM(MK_RBUTTON); break;
+        case WM_MBUTTONDOWN: keys |= MK_MBUTTON; break;
+        case WM_MBUTTONUP: keys &= ~WPARAM(MK_MBUTTON); break;
         default: break;
     }
-    WPARAM keys = queue.mouseButtons;
     if (modifiers & ModShift) keys |= MK_SHIFT;
     if (modifiers & ModControl) keys |= MK_CONTROL;
     ScreenToClient(target, &point);

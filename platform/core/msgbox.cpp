@@ -1,25 +1,26 @@
 // Message boxes, beeps and help: the backend shows them; a message box runs the
-// same nested loop as every modal call, with its owner disabled meanwhile.
+// same nested loop as every modal call, and is the active window meanwhile.
 #include "platform/core/backend.h"
 #include "platform/core/window_internal.h"
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     core::EnsureBackend();
-    const HWND top = core::TopLevelOf(owner);
-    const HWND focus = GetFocus();
-    const bool disabledOwner = top && IsWindowEnabled(top);
-    if (disabledOwner) EnableWindow(top, FALSE);
     MessageBoxRequest request;
     request.owner = core::Live(owner);
     request.text = text ? text : "";
     request.caption = caption ? caption : "Error";
     request.style = style;
+    // A quit asked for before the box opened (the window closed while a blocking
+    // connect waited) waits until the box is answered: the box is the program's
+    // last word then. A quit asked for while it is open ends it.
+    int quitCode = 0;
+    const bool quitBefore = core::TakeQuit(&quitCode);
+    const core::NativeModal modal = core::BeginNativeModal(owner);
     backend::ShowMessageBox(&request);
     const bool answered = core::RunModalLoop(request.done);
     if (!answered) backend::CancelMessageBox(&request);
-    if (disabledOwner && core::Live(top)) EnableWindow(top, TRUE);
-    // Disabling the owner took the focus away; it comes back with the owner.
-    if (!GetFocus() && core::Live(focus) && core::TopLevelOf(focus) == GetActiveWindow()) SetFocus(focus);
+    core::EndNativeModal(modal);
+    if (quitBefore) PostQuitMessage(quitCode);
     return answered ? request.result : 0;
 }
 

@@ -93,6 +93,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     WindowObject* w = core::Live(hwnd);
     if (!w || !paint) return nullptr;
     HDC dc = CreateSurfaceDC(w->surface, hwnd);
+    ClipSurfaceDC(dc, w->update);  // as the original clips to the update region
     const bool erase = w->updateErase;
     paint->hdc = dc;
     paint->rcPaint = w->update;

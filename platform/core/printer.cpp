@@ -290,9 +290,7 @@ void FreeBlock(HGLOBAL& block) {
 
 // ---- The Print dialog ----
 
-BOOL PrintDlg(PRINTDLG* record) {
-    return record && chooserHooks.printDlg ? chooserHooks.printDlg(record) : FALSE;
-}
+BOOL PrintDlg(PRINTDLG* record) { return RunChooser(record, chooserHooks.printDlg); }
 
 BOOL CompletePrintDlg(PRINTDLG* record, PrinterSetup setup) {
     if (!record || !Usable(setup)) return FALSE;

@@ -72,6 +72,10 @@ bool Inside(const RECT& inner, const RECT& outer) {
            inner.bottom <= outer.bottom;
 }
 
+RECT Intersection(const RECT& a, const RECT& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
 void ResetIndex(Surface* s) {
     s->lastWithTop.assign(size_t(std::max(s->height, 0)), -1);
 }
@@ -413,11 +417,12 @@ namespace {
 // A text run as a new operation. Only the characters whose cells meet the
 // surface are kept; the run's rectangle clipped to the surface stays the same.
 void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque, bool cells) {
+                COLORREF colour, COLORREF background, bool opaque, bool cells, const RECT* clip) {
     if (text.empty()) return;
     const VisibleRun run = Visible(text, x, font, s->width);
     if (run.first == run.last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
     RECT bounds{int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
+    if (clip) bounds = Intersection(bounds, *clip);
     if (!Clip(bounds, s)) return;
     PendingOp& op = NewOp(s, OpKind::Text, bounds);
     op.opaque = opaque;
@@ -435,15 +440,20 @@ void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, c
 }
 
 // Characters side by side, each drawn as if alone in its own cell: they join
-// the open run of cells when they continue it, or start a run of their own.
+// the open run of cells when they continue it, or start a run of their own. A
+// clip that cuts the characters, or a run cut above or below, keeps them apart:
+// the joined run has one rectangle for all its cells.
 void RecordCells(Surface* s, int x, int y, std::span<const unsigned char> bytes, const FontFace* font,
-                 COLORREF colour, COLORREF background, bool opaque) {
+                 COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
     PendingOp* run = OpenCellRun(s, font, colour, background, opaque);
-    if (!run || run->y != y || run->penEnd != x || x >= s->width) {
-        AppendText(s, x, y, bytes, font, colour, background, opaque, true);
+    const VisibleRun visible = Visible(bytes, x, font, s->width);
+    RECT cells{x, y, int(std::min<int64_t>(visible.end, s->width)), y + font->cellHeight};
+    const bool whole = Clip(cells, s) && (!clip || Inside(cells, *clip));
+    if (!run || run->y != y || run->penEnd != x || x >= s->width || !whole || run->bounds.top != cells.top ||
+        run->bounds.bottom != cells.bottom) {
+        AppendText(s, x, y, bytes, font, colour, background, opaque, true, clip);
         return;
     }
-    const VisibleRun visible = Visible(bytes, x, font, s->width);
     if (visible.last == 0) return;
     AppendBytes(s, bytes.first(visible.last));
     ++s->generation;
@@ -455,14 +465,14 @@ void RecordCells(Surface* s, int x, int y, std::span<const unsigned char> bytes,
 // A string with pdx: each character at its own origin, as a one-character
 // string there; characters each starting where the one before ends go together.
 void RecordPlacedString(Surface* s, const POLYTEXT& t, const FontFace* font, COLORREF colour, COLORREF background,
-                        bool opaque) {
+                        bool opaque, const RECT* clip) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(t.lpstr);
     int64_t x = t.x;
     for (UINT i = 0; i < t.n;) {
         UINT end = i + 1;
         int64_t width = t.pdx[i];
         for (; end < t.n && t.pdx[end - 1] == font->glyphs[bytes[end - 1]].advance; ++end) width += t.pdx[end];
-        if (x > INT32_MIN && x < INT32_MAX) RecordCells(s, int(x), t.y, {bytes + i, end - i}, font, colour, background, opaque);
+        if (x > INT32_MIN && x < INT32_MAX) RecordCells(s, int(x), t.y, {bytes + i, end - i}, font, colour, background, opaque, clip);
         x += width;
         i = end;
     }
@@ -471,7 +481,7 @@ void RecordPlacedString(Surface* s, const POLYTEXT& t, const FontFace* font, COL
 }  // namespace
 
 void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
-                   COLORREF background, bool opaque) {
+                   COLORREF background, bool opaque, const RECT* clip) {
     if (!s) return;
     colour &= 0xFFFFFF;
     background &= 0xFFFFFF;
@@ -479,16 +489,16 @@ void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace
         if (!t.lpstr || t.n == 0) continue;
         const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
         if (t.pdx)
-            RecordPlacedString(s, t, font, colour, background, opaque);
+            RecordPlacedString(s, t, font, colour, background, opaque, clip);
         else if (t.n == 1)
-            RecordCells(s, t.x, t.y, bytes, font, colour, background, opaque);
+            RecordCells(s, t.x, t.y, bytes, font, colour, background, opaque, clip);
         else
-            AppendText(s, t.x, t.y, bytes, font, colour, background, opaque, false);
+            AppendText(s, t.x, t.y, bytes, font, colour, background, opaque, false, clip);
     }
 }
 
 void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque) {
+                COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
     const POLYTEXT string{x, y, UINT(text.size()), reinterpret_cast<const char*>(text.data())};
-    RecordStrings(s, {&string, 1}, font, colour, background, opaque);
+    RecordStrings(s, {&string, 1}, font, colour, background, opaque, clip);
 }

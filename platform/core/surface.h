@@ -20,6 +20,7 @@ int SurfaceHeight(const Surface* surface);
 // A device context that draws onto the surface; `window` may be null.
 HDC CreateSurfaceDC(Surface* surface, HWND window);
 void ReleaseSurfaceDC(HDC dc);
+void ClipSurfaceDC(HDC dc, const RECT& clip);  // from now on it draws inside `clip` only
 
 // Rasterises what is pending and returns the pixel (COLORREF layout).
 COLORREF ReadSurfacePixel(Surface* surface, int x, int y);

@@ -76,7 +76,7 @@ void UpdateClientSize(WindowObject* w) {
 
 MINMAXINFO DefaultMinMax(const WindowObject* w) {
     const NonClient nc = NonClientOf(w);
-    const POINT maxSize{core::Metric(SM_CXSCREEN) + 2 * nc.frameX, core::Metric(SM_CYSCREEN) + 2 * nc.frameY};
+    const POINT maxSize{core::Metric(SM_CXMAXIMIZED) + 2 * nc.frameX, core::Metric(SM_CYMAXIMIZED) + 2 * nc.frameY};
     MINMAXINFO info;
     info.ptMaxSize = maxSize;
     info.ptMaxPosition = {-nc.frameX, -nc.frameY};
@@ -99,8 +99,9 @@ SIZE ClampToTrack(HWND hwnd, int width, int height) {
     return {width, height};
 }
 
-// Sets the outer rectangle; resizes the surface and sends WM_SIZE / WM_MOVE as they apply.
-void ApplyRect(HWND hwnd, RECT rect, bool repaint, WPARAM sizeType) {
+// Sets the outer rectangle; resizes the surface and sends WM_SIZE / WM_MOVE as
+// they apply (WM_SIZE also when the window was maximised or restored in place).
+void ApplyRect(HWND hwnd, RECT rect, bool repaint, WPARAM sizeType, bool stateChanged = false) {
     WindowObject* w = core::Live(hwnd);
     if (!w) return;
     const RECT old = w->rect;
@@ -108,7 +109,7 @@ void ApplyRect(HWND hwnd, RECT rect, bool repaint, WPARAM sizeType) {
     w->rect = rect;
     UpdateClientSize(w);
     const bool moved = old.left != rect.left || old.top != rect.top;
-    const bool resized = oldWidth != w->clientWidth || oldHeight != w->clientHeight;
+    const bool resized = oldWidth != w->clientWidth || oldHeight != w->clientHeight || stateChanged;
     if (resized && w->surface) ResizeSurface(w->surface, w->clientWidth, w->clientHeight);
     if (resized || moved || old.right != rect.right || old.bottom != rect.bottom) backend::WindowMoved(hwnd);
     if (resized) SendMessage(hwnd, WM_SIZE, sizeType, MAKELPARAM(w->clientWidth, w->clientHeight));
@@ -123,17 +124,18 @@ void Maximize(HWND hwnd) {
     WindowObject* w = core::Live(hwnd);
     const MINMAXINFO info = QueryMinMax(hwnd);
     if (!core::Live(hwnd)) return;
+    const bool wasZoomed = w->zoomed;
     if (!w->zoomed) w->normalRect = w->rect;
     w->zoomed = true;
     const POINT at = info.ptMaxPosition, size = info.ptMaxSize;
-    ApplyRect(hwnd, {at.x, at.y, at.x + size.x, at.y + size.y}, true, SIZE_MAXIMIZED);
+    ApplyRect(hwnd, {at.x, at.y, at.x + size.x, at.y + size.y}, true, SIZE_MAXIMIZED, !wasZoomed);
 }
 
 void Restore(HWND hwnd) {
     WindowObject* w = core::Live(hwnd);
     if (!w->zoomed) return;
     w->zoomed = false;
-    ApplyRect(hwnd, w->normalRect, true, SIZE_RESTORED);
+    ApplyRect(hwnd, w->normalRect, true, SIZE_RESTORED, true);
 }
 
 // The window that takes the activation when `leaving` is hidden or destroyed:
@@ -525,14 +527,23 @@ BOOL IsWindowEnabled(HWND hwnd) {
 HWND SetFocus(HWND hwnd) {
     const HWND old = windowManager.focus;
     if (hwnd && !core::Live(hwnd)) return nullptr;
-    if (hwnd == old) return old;
+    // The focus lives in the active window: a window of another top-level window
+    // that is shown and enabled activates that one first (its WM_ACTIVATE may
+    // place the focus itself).
+    if (const WindowObject* top = core::Live(core::TopLevelOf(hwnd));
+        top && top != windowManager.active && top->visible && top->enabled) {
+        core::ActivateWindow(core::TopLevelOf(hwnd), WA_ACTIVE);
+        if (!core::Live(hwnd)) return nullptr;
+    }
+    const HWND losing = windowManager.focus;  // the activation may have moved it already
+    if (hwnd == losing) return core::Live(old);
     windowManager.focus = hwnd;
-    if (core::Live(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (core::Live(losing)) SendMessage(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (WindowObject* w = core::Live(hwnd); w && core::IsChildWindow(w))
         if (WindowObject* parent = core::Live(w->parent); parent && parent->dialog) parent->dialog->focusControl = hwnd;
     backend::FocusChanged(windowManager.focus);
     if (core::Live(hwnd) && windowManager.focus == hwnd)
-        SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(core::Live(old)), 0);
+        SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(core::Live(losing)), 0);
     return core::Live(old);
 }
 
@@ -616,19 +627,41 @@ void core::UserActivate(HWND hwnd) {
     hwnd = TopLevelOf(hwnd);
     const WindowObject* w = Live(hwnd);
     if (!w || !w->visible) return;
-    if (!w->enabled) {
-        // A window disabled by its modal dialog hands the activation to that dialog.
-        for (auto it = windowManager.activationOrder.rbegin(); it != windowManager.activationOrder.rend(); ++it)
-            if (const WindowObject* o = Live(*it); o && o->owner == hwnd && o->visible && o->enabled) {
-                ActivateWindow(*it, WA_CLICKACTIVE);
-                return;
-            }
+    if (w->enabled) {
+        ActivateWindow(hwnd, WA_CLICKACTIVE);
         return;
     }
-    ActivateWindow(hwnd, WA_CLICKACTIVE);
+    // A window disabled by its modal dialog hands the activation to that dialog,
+    // and the desktop's focus goes back to the window the core keeps active.
+    for (auto it = windowManager.activationOrder.rbegin(); it != windowManager.activationOrder.rend(); ++it)
+        if (const WindowObject* o = Live(*it); o && o->owner == hwnd && o->visible && o->enabled) {
+            ActivateWindow(*it, WA_CLICKACTIVE);
+            break;
+        }
+    backend::WindowActivated(windowManager.active);
 }
 
 void core::UserDeactivate() { ActivateWindow(nullptr, WA_INACTIVE); }
+
+core::NativeModal core::BeginNativeModal(HWND owner) {
+    NativeModal modal;
+    modal.active = Live(windowManager.active);
+    modal.focus = Live(windowManager.focus);
+    const HWND top = TopLevelOf(owner);
+    if (top && IsWindowEnabled(top)) {
+        modal.disabled = top;
+        EnableWindow(top, FALSE);
+    }
+    ActivateWindow(nullptr, WA_INACTIVE);
+    return modal;
+}
+
+void core::EndNativeModal(const NativeModal& modal) {
+    if (Live(modal.disabled)) EnableWindow(modal.disabled, TRUE);
+    const WindowObject* before = Live(modal.active);
+    if (!windowManager.active && before && before->visible && before->enabled) ActivateWindow(modal.active, WA_ACTIVE);
+    if (!GetFocus() && Live(modal.focus) && TopLevelOf(modal.focus) == windowManager.active) SetFocus(modal.focus);
+}
 
 void core::UserClose(HWND hwnd) {
     if (AcceptsInput(hwnd)) PostMessage(hwnd, WM_CLOSE, 0, 0);
@@ -639,10 +672,11 @@ SIZE core::UserResize(HWND hwnd, int width, int height) {
     if (!w || IsChildWindow(w)) return {};
     const SIZE allowed = ClampToTrack(hwnd, width, height);
     if (!Live(hwnd)) return {};
-    w->zoomed = false;
+    // A maximised window the desktop gives another size stays maximised: only
+    // the desktop's restoring (UserMaximize) ends that.
     ApplyRect(hwnd, {w->rect.left, w->rect.top, w->rect.left + allowed.cx, w->rect.top + allowed.cy}, true,
-              SIZE_RESTORED);
-    w->normalRect = w->rect;
+              w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    if (!w->zoomed) w->normalRect = w->rect;
     return allowed;
 }
 

@@ -39,6 +39,7 @@ struct DialogState {
     bool ended = false;  // EndDialog was called
     int result = 0;      // EndDialog's value
     HWND focusControl = nullptr;  // the control that had the focus last
+    std::string templateName;     // the template it was built from
 };
 
 // State of a built-in control; the text is the window's text.
@@ -162,6 +163,18 @@ struct CreateParams {
     std::unique_ptr<DialogState> dialog;
 };
 HWND CreateWindowFrom(CreateParams& params);
+
+// A window of the backend's own that is modal to `owner` (a message box, a
+// chooser): as with a modal dialog of the layer, the owner's top-level window
+// is disabled meanwhile, and the active window gives up the activation and the
+// focus, which come back to it when the native window has closed.
+struct NativeModal {
+    HWND disabled = nullptr;  // the owner's top-level, when this disabled it
+    HWND active = nullptr;    // active before
+    HWND focus = nullptr;     // had the focus before
+};
+NativeModal BeginNativeModal(HWND owner);
+void EndNativeModal(const NativeModal& modal);
 SIZE OuterSize(DWORD style, bool hasMenu, int clientWidth, int clientHeight);  // for a top-level window
 void FreeAllWindows();
 
@@ -180,6 +193,7 @@ void WakeModalLoop();
 // Blocks until a message is waiting or one iteration of the main context has run.
 void WaitForMessage();
 bool PollQuit(int* exitCode);  // is a WM_QUIT pending (not taken)?
+bool TakeQuit(int* exitCode);  // takes a pending WM_QUIT away; whether there was one
 
 // Timers, paint, caret, menus, dialogs, clipboard
 void KillTimersOf(HWND hwnd);
@@ -194,6 +208,8 @@ void DestroyWindowMenu(HWND hwnd);
 void ResetMenus();
 void ResetAccelerators();
 void NotifyMenuChanged(HMENU menu);
+BYTE MnemonicOf(const std::string& text);  // the letter after the '&' of a menu text, upper case; 0 for none
+bool MenuHasMnemonic(HMENU menu, BYTE mnemonic);  // an item of the menu (a menu bar's title) has it
 LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -202,4 +218,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void NotifyParent(HWND control, WORD code);  // WM_COMMAND(id, code, control) to the parent
 void ResetClipboard();
 const AccelTemplate* FindAccelTemplate(HINSTANCE instance, const char* name);
+
+// The message trace (trace.cpp), for tests: off unless ORVANDALE_MESSAGE_TRACE
+// names a file or a test collects the lines.
+bool Tracing();
+void CollectTrace(std::vector<std::string>* lines);  // null: stop collecting
+std::string TraceName(HWND hwnd);
+std::string TraceKeyName(WPARAM virtualKey);  // "C", "VK_F10"  // the window's class, or "dialog:" and its template, "/id" for a control
+void TraceMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void TraceResult(const std::string& line);
 }  // namespace core

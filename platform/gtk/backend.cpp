@@ -79,13 +79,10 @@ SIZE MeasureBaseUnits() {
     return {std::max(4, int(averageWidth * scale + 0.5)), std::max(8, int(needed + 0.99))};
 }
 
-GdkRectangle MeasureWorkArea() {
+GdkMonitor* PrimaryMonitor() {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    GdkRectangle area{0, 0, 1024, 768};
-    if (monitor) gdk_monitor_get_workarea(monitor, &area);
-    return area;
+    return monitor ? monitor : gdk_display_get_monitor(display, 0);
 }
 
 // Is a window of this process active that is not a layer window (a message box, a chooser, help)?
@@ -183,7 +180,10 @@ void backend::Init() {
     gtkbackend::ApplyCss();
     gtkState.menuHeight = MeasureMenuHeight();
     gtkState.scrollWidth = MeasureScrollWidth();
-    gtkState.workArea = MeasureWorkArea();
+    if (GdkMonitor* monitor = PrimaryMonitor()) {
+        gdk_monitor_get_geometry(monitor, &gtkState.screen);
+        gdk_monitor_get_workarea(monitor, &gtkState.workArea);
+    }
     gtkState.baseUnits = MeasureBaseUnits();
     gtkbackend::InstallChoosers();
     gtkbackend::InstallGtkPrinting();
@@ -191,8 +191,10 @@ void backend::Init() {
 
 int backend::SystemMetric(int index) {
     switch (index) {
-        case SM_CXSCREEN: return gtkState.workArea.width;
-        case SM_CYSCREEN: return gtkState.workArea.height;
+        case SM_CXSCREEN: return gtkState.screen.width;
+        case SM_CYSCREEN: return gtkState.screen.height;
+        case SM_CXMAXIMIZED: return gtkState.workArea.width;
+        case SM_CYMAXIMIZED: return gtkState.workArea.height;
         case SM_CXVSCROLL: return gtkState.scrollWidth + 1;
         case SM_CYMENU: return gtkState.menuHeight;
         case SM_CXFRAME:
@@ -264,13 +266,27 @@ void backend::WindowEnabled(HWND hwnd, bool enabled) {
     if (native && native->kind == NativeKind::Control) gtk_widget_set_sensitive(native->widget, enabled);
 }
 
-void backend::WindowActivated(HWND hwnd) {
-    g_clear_handle_id(&gtkState.deactivateCheck, g_source_remove);
-    NativeWindow* native = gtkbackend::Native(hwnd);
-    if (!native || !native->window || !gtk_widget_get_visible(native->window)) return;
+namespace {
+
+// The desktop's active window follows the core's, at the next idle moment: of
+// activations made one after the other while a message is handled (a dialog
+// shown, then the focus given back to its owner) the last one counts, and no
+// window the core has left again takes the keyboard.
+gboolean PresentActiveWindow(gpointer) {
+    gtkState.presentActive = 0;
+    NativeWindow* native = gtkbackend::Native(windowManager.active);
+    if (!native || !native->window || !gtk_widget_get_visible(native->window)) return G_SOURCE_REMOVE;
     // A message box, chooser or the help viewer that has the focus keeps it.
     if (!gtk_window_is_active(GTK_WINDOW(native->window)) && !OtherWindowActive())
         gtk_window_present(GTK_WINDOW(native->window));
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void backend::WindowActivated(HWND hwnd) {
+    g_clear_handle_id(&gtkState.deactivateCheck, g_source_remove);
+    if (!gtkState.presentActive) gtkState.presentActive = g_idle_add(PresentActiveWindow, nullptr);
     gtkbackend::QueuePresent(hwnd);  // the caret shows only in the active window
 }
 
@@ -305,8 +321,19 @@ GtkClipboard* SetSelectionText(GdkAtom selection, const char* text, size_t lengt
     return clipboard;
 }
 
+// The text as its owner offers it: GTK's own text conversion would turn CR LF
+// into LF, and a paste sends every byte as it stands.
 bool GetSelectionText(GdkAtom selection, std::string* text) {
-    gchar* utf8 = gtk_clipboard_wait_for_text(gtk_clipboard_get(selection));
+    GtkClipboard* clipboard = gtk_clipboard_get(selection);
+    if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string("UTF8_STRING"))) {
+        gint length = 0;
+        const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+        const bool offered = bytes && length >= 0;
+        if (offered && text) *text = gtkbackend::ToLatin1(std::string(reinterpret_cast<const char*>(bytes), size_t(length)).c_str());
+        gtk_selection_data_free(data);
+        if (offered) return true;
+    }
+    gchar* utf8 = gtk_clipboard_wait_for_text(clipboard);
     if (!utf8) return false;
     if (text) *text = gtkbackend::ToLatin1(utf8);
     g_free(utf8);

@@ -49,7 +49,7 @@ void OnComboChanged(GtkComboBox* combo, gpointer data) {
     if (index >= 0 && !Updating(HwndOf(data))) core::UserSelectedItem(HwndOf(data), index);
 }
 
-int SelectedRow(GtkTreeSelection* selection) {
+int SelectedRow(GtkTreeSelection* selection) {  // -1 for none
     GtkTreeModel* model = nullptr;
     GtkTreeIter iter;
     if (!gtk_tree_selection_get_selected(selection, &model, &iter)) return -1;
@@ -59,14 +59,31 @@ int SelectedRow(GtkTreeSelection* selection) {
     return row;
 }
 
-void OnListSelection(GtkTreeSelection* selection, gpointer data) {
-    const int row = SelectedRow(selection);
-    const WindowObject* w = core::Live(HwndOf(data));
-    if (row >= 0 && w && row != w->control.selection && !Updating(HwndOf(data))) core::UserSelectedItem(HwndOf(data), row);
+// A list box's selection is the core's: GTK selects nothing on its own (a tree
+// view selects its first row when it takes the focus), clicks are reported as
+// the user's choice and keys go to the core's list box, as headless input does.
+gboolean OnlyTheCoresSelection(GtkTreeSelection*, GtkTreeModel*, GtkTreePath*, gboolean, gpointer data) {
+    return Updating(HwndOf(data));
 }
 
-void OnListActivated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer data) {
-    if (!Updating(HwndOf(data))) core::UserDoubleClickedItem(HwndOf(data), gtk_tree_path_get_indices(path)[0]);
+gboolean OnListButton(GtkWidget* view, GdkEventButton* event, gpointer data) {
+    const HWND control = HwndOf(data);
+    if (event->button != 1) return FALSE;
+    if (event->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(view);
+    GtkTreePath* path = nullptr;
+    if (!gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(view), int(event->x), int(event->y), &path, nullptr, nullptr,
+                                       nullptr))
+        return TRUE;
+    const int row = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+    if (event->type == GDK_BUTTON_PRESS) core::UserSelectedItem(control, row);
+    else if (event->type == GDK_2BUTTON_PRESS) core::UserDoubleClickedItem(control, row);
+    return TRUE;
+}
+
+gboolean OnListKey(GtkWidget*, GdkEventKey* event, gpointer) {
+    gtkbackend::ReportKey(event);
+    return TRUE;
 }
 
 gboolean OnControlFocus(GtkWidget*, GdkEventFocus*, gpointer data) {
@@ -75,12 +92,18 @@ gboolean OnControlFocus(GtkWidget*, GdkEventFocus*, gpointer data) {
     return FALSE;
 }
 
-// Enter, Escape and (in a modal dialog) Tab belong to the dialog manager.
+// Enter, Escape and (in a modal dialog) Tab belong to the dialog manager. A
+// modeless dialog has no dialog keys of its own: every key goes to the core,
+// where the program's loop sees it (its accelerators included).
 gboolean OnDialogKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     const HWND dialog = HwndOf(data);
     const WindowObject* d = core::Live(dialog);
     if (!d) return FALSE;
     const bool modal = d->dialog && d->dialog->modal;
+    if (!modal) {
+        gtkbackend::ReportKey(event);  // to the core's focus, which the desktop's may not have caught up with
+        return TRUE;
+    }
     const unsigned modifiers = gtkbackend::Modifiers(event->state);
     const TranslatedKey key = TranslateKey(event->keyval, event->keyval, modifiers);
     const bool ours = key.virtualKey == VK_RETURN || key.virtualKey == VK_ESCAPE || (modal && key.virtualKey == VK_TAB);
@@ -164,9 +187,12 @@ void BuildListBox(HWND control, NativeWindow& native) {
     if (w->style & WS_BORDER) gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(native.widget), GTK_SHADOW_IN);
     gtk_container_add(GTK_CONTAINER(native.widget), view);
     native.input = view;
+    gtk_tree_selection_set_select_function(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), OnlyTheCoresSelection,
+                                           control, nullptr);
     gtkbackend::MirrorControl(control);
-    g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed", G_CALLBACK(OnListSelection), control);
-    g_signal_connect(view, "row-activated", G_CALLBACK(OnListActivated), control);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(OnListButton), control);
+    for (const char* signal : {"key-press-event", "key-release-event"})
+        g_signal_connect(view, signal, G_CALLBACK(OnListKey), control);
 }
 
 void BuildStatic(HWND control, NativeWindow& native) {
@@ -287,7 +313,7 @@ void gtkbackend::BuildDialog(HWND dialog) {
 
     PlaceTopLevel(dialog, native);
     if (d->visible) gtk_widget_show(native.window);
-    if (windowManager.active == dialog) gtk_window_present(window);
+    if (windowManager.active == dialog) backend::WindowActivated(dialog);
     if (core::IsDescendant(dialog, windowManager.focus)) FocusControl(windowManager.focus);
 }
 

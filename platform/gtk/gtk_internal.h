@@ -41,6 +41,7 @@ struct NativeWindow {
     // State mirrored from the core, to tell the user's changes from the program's
     int updating = 0;                // >0 while the backend changes a widget itself
     bool reportingSize = false;      // the core is being told of a size or place the desktop gave
+    bool maximized = false;          // as the window manager last reported it
     int knownX = INT_MIN, knownY = INT_MIN;  // where the content's corner is on the screen, as last seen
     std::string menuSnapshot;        // the menu bar as last built
     GdkEvent* lastKey = nullptr;     // the last key press, replayed to open the menu bar
@@ -51,10 +52,12 @@ struct GtkBackendState {
     std::unordered_map<HWND, NativeWindow> windows;
     int menuHeight = 0;         // SM_CYMENU
     int scrollWidth = 0;        // natural width of a vertical scroll bar
-    GdkRectangle workArea{0, 0, 1024, 768};
+    GdkRectangle screen{0, 0, 1024, 768};    // the primary monitor: SM_CXSCREEN, SM_CYSCREEN
+    GdkRectangle workArea{0, 0, 1024, 768};  // less the desktop's panels: SM_CXMAXIMIZED, SM_CYMAXIMIZED
     SIZE baseUnits{8, 16};      // dialog base units
     GdkEvent* lastButton = nullptr;  // the last button press: popup menus need one to grab
     guint deactivateCheck = 0;  // pending check whether another program took the focus
+    guint presentActive = 0;    // pending idle that gives the core's active window the desktop's focus
     HWND caretWindow = nullptr; // the window the caret was last drawn in
     guint caretBlinkTimer = 0;  // the blink's timeout source, while a caret exists
     bool caretBlinkOn = true;   // the blinking caret is in its visible half
@@ -81,6 +84,7 @@ GtkWidget* NewScrollColumn(GtkAdjustment* adjustment, GtkWidget** bar, GtkWidget
 void QueuePresent(HWND hwnd);
 gboolean DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer hwnd);
 unsigned Modifiers(guint state);
+void ReportKey(const GdkEventKey* event);  // to the core, as the layer's virtual key and character
 
 // Menus (menu.cpp)
 void BuildMenuBar(HWND hwnd, NativeWindow& native);

@@ -1,7 +1,8 @@
 // Desktop keys to virtual keys: a table for the named keys, letters and digits
 // by their upper-case codes. The character follows what a terminal user expects:
 // Ctrl+letter gives 1 to 26, Return 13, BackSpace 8, Tab 9, Escape 27, a
-// printable key its Latin-1 code; keys without a character give 0.
+// printable key its Latin-1 code; keys without a character give 0. Ctrl with
+// any other key, and Ctrl+Alt with any key, give none (as on a US layout).
 #include "platform/gtk/keys.h"
 
 #include "platform/core/backend.h"
@@ -33,6 +34,14 @@ constexpr NamedKey namedKeys[] = {
     {GDK_KEY_Control_L, VK_CONTROL, 0},   {GDK_KEY_Control_R, VK_CONTROL, 0},  {GDK_KEY_Alt_L, VK_MENU, 0},
     {GDK_KEY_Alt_R, VK_MENU, 0},          {GDK_KEY_Meta_L, VK_MENU, 0},        {GDK_KEY_Meta_R, VK_MENU, 0},
     {GDK_KEY_space, VK_SPACE, ' '},       {GDK_KEY_KP_Space, VK_SPACE, ' '},
+    // The keypad with Num Lock on
+    {GDK_KEY_KP_0, VK_NUMPAD0, '0'},      {GDK_KEY_KP_1, VK_NUMPAD0 + 1, '1'}, {GDK_KEY_KP_2, VK_NUMPAD0 + 2, '2'},
+    {GDK_KEY_KP_3, VK_NUMPAD0 + 3, '3'},  {GDK_KEY_KP_4, VK_NUMPAD0 + 4, '4'}, {GDK_KEY_KP_5, VK_NUMPAD0 + 5, '5'},
+    {GDK_KEY_KP_6, VK_NUMPAD0 + 6, '6'},  {GDK_KEY_KP_7, VK_NUMPAD0 + 7, '7'}, {GDK_KEY_KP_8, VK_NUMPAD0 + 8, '8'},
+    {GDK_KEY_KP_9, VK_NUMPAD0 + 9, '9'},  {GDK_KEY_KP_Decimal, VK_DECIMAL, '.'},
+    // and its operators
+    {GDK_KEY_KP_Multiply, VK_MULTIPLY, '*'}, {GDK_KEY_KP_Add, VK_ADD, '+'},    {GDK_KEY_KP_Separator, VK_SEPARATOR, ','},
+    {GDK_KEY_KP_Subtract, VK_SUBTRACT, '-'}, {GDK_KEY_KP_Divide, VK_DIVIDE, '/'},
 };
 
 // The punctuation keys by their unshifted keyval (the codes of a US layout).
@@ -47,6 +56,12 @@ constexpr PunctuationKey punctuationKeys[] = {
     {GDK_KEY_bracketright, 0xDD}, {GDK_KEY_apostrophe, 0xDE},
 };
 
+const NamedKey* FindNamed(guint keyval) {
+    for (const NamedKey& key : namedKeys)
+        if (key.keyval == keyval) return &key;
+    return nullptr;
+}
+
 BYTE PrintableCharacter(guint keyval) {
     const gunichar c = gdk_keyval_to_unicode(keyval);
     return c >= 32 && c <= 255 && c != 127 ? BYTE(c) : 0;
@@ -56,24 +71,27 @@ WORD VirtualKeyOf(guint base) {
     const guint lower = gdk_keyval_to_lower(base);
     if (lower >= GDK_KEY_a && lower <= GDK_KEY_z) return WORD('A' + (lower - GDK_KEY_a));
     if (base >= GDK_KEY_0 && base <= GDK_KEY_9) return WORD('0' + (base - GDK_KEY_0));
-    if (base >= GDK_KEY_KP_0 && base <= GDK_KEY_KP_9) return WORD('0' + (base - GDK_KEY_KP_0));
     for (const PunctuationKey& p : punctuationKeys)
         if (p.keyval == base) return p.virtualKey;
     return 0;
 }
 
+bool IsControlCharacter(BYTE c) { return c == 8 || c == 9 || c == 13 || c == 27; }
+
 }  // namespace
 
 TranslatedKey TranslateKey(guint keyval, guint baseKeyval, unsigned modifiers) {
-    for (const NamedKey& key : namedKeys)
-        if (key.keyval == keyval || key.keyval == baseKeyval) return {key.virtualKey, key.character};
+    // The key as it types (the keypad's digit with Num Lock on), else as it is without modifiers.
     TranslatedKey result;
-    result.virtualKey = VirtualKeyOf(baseKeyval);
+    if (const NamedKey* named = FindNamed(keyval) ? FindNamed(keyval) : FindNamed(baseKeyval))
+        result = {named->virtualKey, named->character};
+    else
+        result = {VirtualKeyOf(baseKeyval), PrintableCharacter(keyval)};
     if (modifiers & ModControl) {
-        if (result.virtualKey >= 'A' && result.virtualKey <= 'Z') result.character = BYTE(result.virtualKey - 'A' + 1);
-        return result;
+        if (modifiers & ModAlt) result.character = 0;
+        else if (result.virtualKey >= 'A' && result.virtualKey <= 'Z') result.character = BYTE(result.virtualKey - 'A' + 1);
+        else if (!IsControlCharacter(result.character)) result.character = 0;
     }
-    result.character = PrintableCharacter(keyval);
     // A key of another layout that still types a Latin-1 character.
     if (!result.virtualKey && result.character) result.virtualKey = WORD(0xE0);
     return result;

@@ -135,19 +135,6 @@ void OnPopupDestroyed(GtkWidget* menu, gpointer) {
     OnPopupDeactivate(nullptr, nullptr);
 }
 
-// The letter after the '&' of a menu text, upper case; 0 for none.
-BYTE MnemonicOf(const std::string& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i)
-        if (text[i] == '&') {
-            if (text[i + 1] == '&') {
-                ++i;
-                continue;
-            }
-            return BYTE(std::toupper(static_cast<unsigned char>(text[i + 1])));
-        }
-    return 0;
-}
-
 }  // namespace
 
 void gtkbackend::ConvertMnemonic(const std::string& text, std::string* label, std::string* accel) {
@@ -219,11 +206,6 @@ void backend::OpenMenuBar(HWND hwnd, BYTE mnemonic) {
     NativeWindow* native = gtkbackend::Native(hwnd);
     const WindowObject* w = core::Live(hwnd);
     if (!native || !native->menuBar || !w || !w->menu) return;
-    if (mnemonic) {  // only a letter that one of the bar's menus has
-        bool known = false;
-        for (const MenuItem& item : w->menu->items) known = known || MnemonicOf(item.text) == mnemonic;
-        if (!known) return;
-    }
     // The key that asked for it goes back to GTK, which opens the menu bar with
     // its keyboard grab as it would have done by itself.
     GdkEvent* key = native->lastKey;

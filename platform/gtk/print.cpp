@@ -146,8 +146,6 @@ BOOL CompleteFromDialog(PRINTDLG* record, GtkPrintUnixDialog* dialog) {
 }
 
 BOOL ShowPrintDialog(PRINTDLG* record) {
-    const HWND top = core::TopLevelOf(record->hwndOwner);
-    const HWND focus = GetFocus();
     GtkWidget* widget = gtk_print_unix_dialog_new("Print", gtkbackend::NativeToplevel(record->hwndOwner));
     auto* dialog = GTK_PRINT_UNIX_DIALOG(widget);
     // The printing system does copies, page ranges and scaling itself; the
@@ -158,11 +156,7 @@ BOOL ShowPrintDialog(PRINTDLG* record) {
     gtk_print_unix_dialog_set_support_selection(dialog, FALSE);
     gtk_print_unix_dialog_set_has_selection(dialog, FALSE);
 
-    const bool disabledOwner = top && IsWindowEnabled(top);
-    if (disabledOwner) EnableWindow(top, FALSE);
-    const bool confirmed = gtkbackend::RunDialog(widget, gtk_widget_show);
-    if (disabledOwner && core::Live(top)) EnableWindow(top, TRUE);
-    if (!GetFocus() && core::Live(focus) && core::TopLevelOf(focus) == GetActiveWindow()) SetFocus(focus);
+    const bool confirmed = gtkbackend::RunDialog(widget, gtk_widget_show);  // modal to its owner: see RunChooser
 
     const BOOL chosen = confirmed ? CompleteFromDialog(record, dialog) : FALSE;
     gtk_widget_destroy(widget);

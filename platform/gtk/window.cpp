@@ -32,7 +32,19 @@ bool AnyOfOursActive() {
     return false;
 }
 
+// A menu of ours (a popup menu, the menu bar's) holds the keyboard: the focus it
+// took is no other program's activation, as a menu takes none on the original.
+bool OurMenuHasTheKeyboard() {
+    GtkWidget* grab = gtk_grab_get_current();
+    if (!grab) return false;
+    GtkWidget* top = gtk_widget_get_toplevel(grab);
+    return GTK_IS_MENU_SHELL(grab) ||
+           (GTK_IS_WINDOW(top) && gtk_window_get_window_type(GTK_WINDOW(top)) == GTK_WINDOW_POPUP);
+}
+
+// Looked at again while a menu is open: it may close into another program.
 gboolean CheckDeactivated(gpointer) {
+    if (OurMenuHasTheKeyboard()) return G_SOURCE_CONTINUE;
     gtkState.deactivateCheck = 0;
     if (!AnyOfOursActive() && windowManager.active) core::UserDeactivate();
     return G_SOURCE_REMOVE;
@@ -85,6 +97,23 @@ gboolean OnConfigure(GtkWidget* window, GdkEventConfigure*, gpointer data) {
     return FALSE;
 }
 
+// The window manager maximised the window or restored it (its title bar's
+// button, a double click): the core hears it as the maximise button, so that
+// IsZoomed and WM_SIZE say what the desktop shows; the place and size the
+// desktop gave come with the configure and allocation that follow.
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    const HWND hwnd = HwndOf(data);
+    NativeWindow* native = gtkbackend::Native(hwnd);
+    if (!native || !(event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) return FALSE;
+    native->maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+    const WindowObject* w = core::Live(hwnd);
+    if (!w || w->zoomed == native->maximized) return FALSE;
+    native->reportingSize = true;
+    core::UserMaximize(hwnd, native->maximized);
+    if (NativeWindow* again = gtkbackend::Native(hwnd)) again->reportingSize = false;
+    return FALSE;
+}
+
 // The content box got the size the desktop gave the window: the core decides what it allows.
 void OnContentAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     const HWND hwnd = HwndOf(data);
@@ -103,18 +132,11 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     NativeWindow* native = gtkbackend::Native(hwnd);
     if (!native) return FALSE;
     if (native->replayingKey) return FALSE;  // handed back to GTK to open the menu bar
-    guint base = event->keyval;
-    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
-    gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode, GdkModifierType(0), event->group, &base,
-                                        nullptr, nullptr, nullptr);
-    const unsigned modifiers = gtkbackend::Modifiers(event->state);
-    const TranslatedKey key = TranslateKey(event->keyval, base, modifiers);
-    const bool down = event->type == GDK_KEY_PRESS;
-    if (down) {
+    if (event->type == GDK_KEY_PRESS) {
         if (native->lastKey) gdk_event_free(native->lastKey);
         native->lastKey = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
     }
-    if (key.virtualKey) core::InputKey(key.virtualKey, key.character, modifiers, down);
+    gtkbackend::ReportKey(event);
     return TRUE;
 }
 
@@ -340,11 +362,24 @@ GtkWidget* gtkbackend::NewScrollColumn(GtkAdjustment* adjustment, GtkWidget** ba
     return column;
 }
 
+void gtkbackend::ReportKey(const GdkEventKey* event) {
+    guint base = event->keyval;  // the key without modifiers: its virtual key
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
+    gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode, GdkModifierType(0), event->group, &base,
+                                        nullptr, nullptr, nullptr);
+    const unsigned modifiers = Modifiers(event->state);
+    const TranslatedKey key = TranslateKey(event->keyval, base, modifiers);
+    if (key.virtualKey) core::InputKey(key.virtualKey, key.character, modifiers, event->type == GDK_KEY_PRESS);
+}
+
 unsigned gtkbackend::Modifiers(guint state) {
     unsigned modifiers = 0;
     if (state & GDK_SHIFT_MASK) modifiers |= ModShift;
     if (state & GDK_CONTROL_MASK) modifiers |= ModControl;
     if (state & GDK_MOD1_MASK) modifiers |= ModAlt;
+    if (state & GDK_BUTTON1_MASK) modifiers |= ModLeftButton;
+    if (state & GDK_BUTTON3_MASK) modifiers |= ModRightButton;
+    if (state & GDK_BUTTON2_MASK) modifiers |= ModMiddleButton;
     return modifiers;
 }
 
@@ -426,17 +461,26 @@ void gtkbackend::PlaceTopLevel(HWND hwnd, NativeWindow& native) {
         native.knownX = w->rect.left;
         native.knownY = w->rect.top;
     }
+    // The window manager's maximised state follows the core's (ShowWindow with SW_SHOWMAXIMIZED).
+    if (native.kind == NativeKind::TopLevel && w->zoomed != native.maximized) {
+        if (w->zoomed) gtk_window_maximize(GTK_WINDOW(native.window));
+        else gtk_window_unmaximize(GTK_WINDOW(native.window));
+    }
 }
 
 void gtkbackend::ConnectToplevelSignals(HWND hwnd, NativeWindow& native) {
     GtkWidget* window = native.window;
     gtk_window_set_gravity(GTK_WINDOW(window), GDK_GRAVITY_STATIC);  // positions name the content's corner
+    // The core decides which window is active; a window the window manager
+    // focused as it appeared would take the keyboard from the one the program chose.
+    gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
     gtk_widget_add_events(window, GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(OnFocusIn), hwnd);
     g_signal_connect(window, "focus-out-event", G_CALLBACK(OnFocusOut), hwnd);
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), hwnd);
     g_signal_connect(window, "destroy", G_CALLBACK(OnNativeDestroyed), hwnd);
     g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), hwnd);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(OnWindowState), hwnd);
     const WindowObject* w = core::Live(hwnd);
     if (GtkWindow* parent = NativeToplevel(w->owner)) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
     const IconObject* icon = w->windowClass ? w->windowClass->icon : nullptr;

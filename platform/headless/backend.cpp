@@ -26,6 +26,10 @@ struct HeadlessState {
     std::vector<headless::HelpRequest> helpRequests;
     headless::HeldText clipboard;
     headless::HeldText primary;  // the primary selection
+    std::vector<std::string> trace;
+    unsigned buttons = 0;  // ModLeftButton, ModMiddleButton, ModRightButton: held since a Mouse press
+    std::vector<MessageBoxRequest*> openBoxes;  // waiting for their answers, innermost last
+    guint boxAnswer = 0;                        // the idle that answers the innermost
 };
 HeadlessState state;
 
@@ -34,7 +38,8 @@ struct MetricEntry {
     int value;
 };
 constexpr MetricEntry metrics[] = {
-    {SM_CXSCREEN, 1280}, {SM_CYSCREEN, 1024}, {SM_CXVSCROLL, 17}, {SM_CYCAPTION, 20},
+    {SM_CXSCREEN, 1280}, {SM_CYSCREEN, 1024}, {SM_CXMAXIMIZED, 1280}, {SM_CYMAXIMIZED, 1024}, {SM_CXVSCROLL, 17},
+    {SM_CYCAPTION, 20},
     {SM_CXFRAME, 4},     {SM_CYFRAME, 4},     {SM_CYMENU, 20},
 };
 constexpr SIZE BaseUnits{8, 16};
@@ -85,19 +90,42 @@ void backend::ModalLoopIdle(HWND dialog) {
     }
 }
 
-void backend::ShowMessageBox(MessageBoxRequest* request) {
-    headless::MessageBoxRecord record{request->owner, request->text, request->caption, request->style};
-    state.messageBoxes.push_back(record);
+namespace {
+
+// A box is answered as a user would answer it: once its loop waits, after what
+// was already queued has been handled (the innermost box first); a box whose
+// loop ends before (a WM_QUIT) goes unanswered.
+gboolean AnswerMessageBox(gpointer) {
+    state.boxAnswer = 0;
+    if (state.openBoxes.empty()) return G_SOURCE_REMOVE;
+    MessageBoxRequest* request = state.openBoxes.back();
+    state.openBoxes.pop_back();
+    if (!state.openBoxes.empty()) state.boxAnswer = g_idle_add(AnswerMessageBox, nullptr);
     auto handler = state.messageBoxHandler;
+    const headless::MessageBoxRecord record{request->owner, request->text, request->caption, request->style};
     core::EndMessageBox(request, handler ? handler(record) : IDOK);
+    return G_SOURCE_REMOVE;
 }
 
-void backend::CancelMessageBox(MessageBoxRequest*) {}
+}  // namespace
+
+void backend::ShowMessageBox(MessageBoxRequest* request) {
+    state.messageBoxes.push_back({request->owner, request->text, request->caption, request->style});
+    state.openBoxes.push_back(request);
+    if (!state.boxAnswer) state.boxAnswer = g_idle_add(AnswerMessageBox, nullptr);
+}
+
+void backend::CancelMessageBox(MessageBoxRequest* request) {
+    std::erase(state.openBoxes, request);
+    if (state.openBoxes.empty()) g_clear_handle_id(&state.boxAnswer, g_source_remove);
+}
 
 void backend::ShowPopupMenu(PopupMenuRequest* request) {
     ++state.popupMenus;
     auto handler = state.popupMenuHandler;
-    core::EndPopupMenu(request, handler ? handler(request->menu, request->at) : 0);
+    const UINT command = handler ? handler(request->menu, request->at) : 0;
+    state.buttons = 0;  // the menu took the release of the button that opened it
+    core::EndPopupMenu(request, command);
 }
 
 void backend::CancelPopupMenu(PopupMenuRequest*) {}
@@ -135,6 +163,8 @@ void backend::OpenHelp(HWND hwnd, const char* file, UINT command, uintptr_t data
 namespace headless {
 
 void Reset() {
+    core::CollectTrace(nullptr);
+    g_clear_handle_id(&state.boxAnswer, g_source_remove);
     core::FreeAllWindows();
     core::ResetMenus();
     core::ResetAccelerators();
@@ -230,6 +260,12 @@ void PressKeyProducing(WORD virtualKey, unsigned modifiers, BYTE character) {
     core::InputKey(virtualKey, 0, modifiers, false);
 }
 
+void KeyDown(WORD virtualKey, unsigned modifiers) {
+    core::InputKey(virtualKey, core::KeyCharacter(virtualKey, modifiers), modifiers, true);
+}
+
+void KeyUp(WORD virtualKey, unsigned modifiers) { core::InputKey(virtualKey, 0, modifiers, false); }
+
 void PressKey(WORD virtualKey, unsigned modifiers) {
     PressKeyProducing(virtualKey, modifiers, core::KeyCharacter(virtualKey, modifiers));
 }
@@ -254,7 +290,19 @@ void TypeText(const char* text) {
 }
 
 void Mouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers) {
-    core::InputMouse(hwnd, message, x, y, modifiers);
+    struct ButtonMessage {
+        UINT message;
+        unsigned button;
+        bool press;
+    };
+    static constexpr ButtonMessage buttonMessages[] = {
+        {WM_LBUTTONDOWN, ModLeftButton, true}, {WM_LBUTTONUP, ModLeftButton, false},
+        {WM_RBUTTONDOWN, ModRightButton, true}, {WM_RBUTTONUP, ModRightButton, false},
+        {WM_MBUTTONDOWN, ModMiddleButton, true}, {WM_MBUTTONUP, ModMiddleButton, false},
+    };
+    core::InputMouse(hwnd, message, x, y, modifiers | state.buttons);  // the buttons held before this one
+    for (const ButtonMessage& b : buttonMessages)
+        if (b.message == message) state.buttons = b.press ? state.buttons | b.button : state.buttons & ~b.button;
 }
 
 void Click(HWND hwnd, int x, int y) {
@@ -271,6 +319,7 @@ void NonClientRightClick(HWND hwnd) {
 void Activate(HWND hwnd) { core::UserActivate(hwnd); }
 void Deactivate() { core::UserDeactivate(); }
 void Close(HWND hwnd) { core::UserClose(hwnd); }
+void Maximize(HWND hwnd, bool maximize) { core::UserMaximize(hwnd, maximize); }
 SIZE Resize(HWND hwnd, int width, int height) { return core::UserResize(hwnd, width, height); }
 void Scroll(HWND hwnd, WORD code, int position) { core::UserScroll(hwnd, code, position); }
 
@@ -291,6 +340,13 @@ bool ClipboardHasText() { return state.clipboard.hasText; }
 void SetClipboardText(const std::string& text) { state.clipboard = {true, text}; }
 HeldText PrimarySelection() { return state.primary; }
 void SetPrimarySelection(const std::string& text) { state.primary = {true, text}; }
+
+void StartMessageTrace() {
+    state.trace.clear();
+    core::CollectTrace(&state.trace);
+}
+
+std::vector<std::string> TakeMessageTrace() { return std::exchange(state.trace, {}); }
 
 COLORREF ReadPixel(HWND hwnd, int x, int y) {
     const WindowObject* w = core::Live(hwnd);

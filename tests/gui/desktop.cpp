@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +157,22 @@ bool ParsePpm(const std::string& bytes, Image* image) {
     if (bytes.size() < at + size) return false;
     image->rgb.assign(bytes.begin() + long(at), bytes.begin() + long(at + size));
     return true;
+}
+
+Region ColourRegion(const Image& image, const Rect& area, uint32_t colour) {
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    long count = 0;
+    for (int y = std::max(0, area.y); y < std::min(image.height, area.y + area.height); ++y)
+        for (int x = std::max(0, area.x); x < std::min(image.width, area.x + area.width); ++x)
+            if (image.At(x, y) == colour) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+                ++count;
+            }
+    if (count == 0) return {};
+    return {{left, top, right - left + 1, bottom - top + 1}, count};
 }
 
 std::string SaveImage(const Image& image, const std::string& pathWithoutExtension) {

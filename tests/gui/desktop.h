@@ -72,6 +72,13 @@ struct Rect {
     int height = 0;
 };
 
+// The bounding box of the pixels of `colour` inside `area`, and how many of them there are.
+struct Region {
+    Rect box;
+    long count = 0;
+};
+Region ColourRegion(const Image& image, const Rect& area, uint32_t colour);
+
 class Desktop {
 public:
     ~Desktop() { Stop(); }

@@ -32,6 +32,7 @@ void Gui::SetUp() {
     setenv("HOME", home.c_str(), 1);
     setenv("GDK_BACKEND", "x11", 1);
     setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to look for
+    setenv("GSETTINGS_BACKEND", "memory", 1);  // the choosers' custom colours go nowhere
     unsetenv("WAYLAND_DISPLAY");
     const std::string suppressions = home + "/lsan.supp";
     WriteFile(suppressions, __lsan_default_suppressions());

@@ -112,28 +112,6 @@ gui::Image Crop(const gui::Image& image, const gui::Rect& r) {
     return part;
 }
 
-// The bounding box of the pixels of `colour` inside `area`, and how many of them there are.
-struct Region {
-    gui::Rect box;
-    long count = 0;
-};
-
-Region ColourRegion(const gui::Image& image, const gui::Rect& area, uint32_t colour) {
-    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
-    long count = 0;
-    for (int y = std::max(0, area.y); y < std::min(image.height, area.y + area.height); ++y)
-        for (int x = std::max(0, area.x); x < std::min(image.width, area.x + area.width); ++x)
-            if (image.At(x, y) == colour) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-                ++count;
-            }
-    if (count == 0) return {};
-    return {{left, top, right - left + 1, bottom - top + 1}, count};
-}
-
 TEST_F(Gui, TypedKeysReachTheHostAsTheKeyTablesSay) {
     WriteSettings();
     auto [host, log] = NewHost([](ServerSession& s, HostLog& log) {

@@ -136,6 +136,31 @@ TEST_F(Printing, FileWhoseFolderIsGoneShowsEndDocProblemThenPrintError) {
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+// Scrolled back, Alt+P prints the lines the window shows: pressing Alt leaves
+// the view where it is.
+TEST_F(Printing, ScrolledBackAltPPrintsTheLinesShown) {
+    const std::string folder = home + "/printout";
+    std::filesystem::create_directories(folder);
+    WriteFile(home + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + folder + "\"\n");
+    std::string lines;
+    for (int n = 1; n <= 40; ++n) lines += "Line " + std::to_string(n) + " of forty\r\n";
+    const std::string window = StartOnHost(lines, {});  // live rows 0 to 22: lines 18 to 40
+    ASSERT_TRUE(Activate(window));
+    const auto rect = WindowRect(window);
+    ASSERT_TRUE(rect.has_value());
+    // Two notches of the wheel: six lines back, rows 0 to 23 show lines 12 to 35.
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(rect->x + 300), std::to_string(rect->y + 200), "click", "--repeat",
+                         "2", "--delay", "50", "4"}));
+    ASSERT_TRUE(Xdotool({"key", "alt+p"}));
+    ASSERT_TRUE(PressPrint("Print to File"));
+    const std::string pdf = folder + "/output.pdf";
+    std::string text;
+    EXPECT_TRUE(WaitFor([&] { return (text = PdfText(pdf)).find("Line 35 of forty") != std::string::npos; }, StartTimeout))
+        << "printed: " << text;
+    EXPECT_NE(text.find("Line 12 of forty"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Line 40 of forty"), std::string::npos) << "the live screen was printed: " << text;
+}
+
 class CupsPrinting : public Printing {
 protected:
     void SetUp() override {

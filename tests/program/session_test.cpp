@@ -9,6 +9,7 @@
 
 #include "platform/headless.h"
 #include "platform/kernel.h"
+#include "platform/winsock.h"
 #include "resources/ids.h"
 #include "settings/settings.h"
 #include "shell/app.h"
@@ -227,6 +228,24 @@ TEST_F(Session, StartFailuresEndWithTheirExitCodeAndMessages) {
             EXPECT_EQ(seen.rows[3], "Trying 127.0.0.1");
         }
     }
+}
+
+// The window closed while connect waits: the wait is cancelled, and start-up
+// still says why it ends before it ends with exit code 4.
+TEST_F(Session, ClosingTheWindowWhileConnectWaitsEndsAfterCannotOpenTheConnection) {
+    TcpListener silent = ListenOnLoopback(0);
+    ASSERT_TRUE(FillBacklog(silent));
+    ProgramDriver driver;
+    driver.When([] { return WSAIsBlocking() != FALSE; }, [] { headless::Close(app.mainWindow); });
+    std::vector<std::string> answered;
+    headless::SetMessageBoxHandler([&](const headless::MessageBoxRecord& box) {
+        answered.push_back(box.caption + ": " + box.text);
+        return IDOK;
+    });
+    EXPECT_EQ(RunOrvandale({"127.0.0.1", std::to_string(silent.port)}), 4);
+    EXPECT_TRUE(driver.Finished());
+    EXPECT_EQ(answered, std::vector<std::string>{"Error: Cannot open the connection"});
+    CloseListener(silent);
 }
 
 TEST_F(Session, CancelledConnectDialogEndsQuietlyWithExitCodeThree) {

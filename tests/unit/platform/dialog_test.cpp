@@ -272,6 +272,47 @@ TEST_F(Dialogs, ComboAndListBoxesKeepTheirItemsTextAndSelection) {
     EXPECT_EQ(SendDlgItemMessage(dialog, IdList, LB_GETCURSEL, 0, 0), LB_ERR);
 }
 
+// Keys in a list box move its selection as on the original list box, and
+// notify the dialog only when the selection changes.
+struct ListKeyCase {
+    const char* label;
+    int from;  // LB_SETCURSEL first; -1 for nothing selected
+    WORD key;
+    unsigned modifiers;
+    int selected;  // LB_GETCURSEL afterwards
+};
+constexpr ListKeyCase listKeyCases[] = {
+    {"Down with nothing selected takes the first", -1, VK_DOWN, 0, 0},
+    {"Up with nothing selected takes the first", -1, VK_UP, 0, 0},
+    {"Down moves one on", 1, VK_DOWN, 0, 2},
+    {"Up moves one back", 1, VK_UP, 0, 0},
+    {"Down stays on the last", 3, VK_DOWN, 0, 3},
+    {"End takes the last", -1, VK_END, 0, 3},
+    {"Home takes the first", 2, VK_HOME, 0, 0},
+    {"Page Down goes as far as the rows shown", 0, VK_NEXT, 0, 3},
+    {"a letter takes the next entry that starts with it", -1, 'B', 0, 1},
+    {"in either case, after the selected one", 1, 'B', 0, 3},
+    {"and round to the start", 3, 'B', 0, 1},
+    {"a letter that no entry starts with changes nothing", 2, 'Z', 0, 2},
+    {"a key without a place changes nothing", -1, VK_F1, 0, -1},
+};
+
+TEST_F(Dialogs, KeysMoveAListBoxsSelection) {
+    HWND dialog = CreateDialog(instance, "setup", owner, TestDialogProc);
+    ShowWindow(dialog, SW_SHOW);
+    for (const char* item : {"alpha", "beta", "gamma", "Bravo"}) SendDlgItemMessage(dialog, IdList, LB_ADDSTRING, 0, LPARAM(item));
+    SetFocus(GetDlgItem(dialog, IdList));
+    for (const ListKeyCase& c : listKeyCases) {
+        SCOPED_TRACE(c.label);
+        SendDlgItemMessage(dialog, IdList, LB_SETCURSEL, WPARAM(c.from), 0);
+        dialogLog.messages.clear();
+        headless::PressKey(c.key, c.modifiers);
+        headless::Pump();
+        EXPECT_EQ(SendDlgItemMessage(dialog, IdList, LB_GETCURSEL, 0, 0), c.selected < 0 ? LB_ERR : c.selected);
+        EXPECT_EQ(Commands(), c.selected == c.from ? std::vector<int>{} : std::vector<int>{IdList});
+    }
+}
+
 TEST_F(Dialogs, CheckBoxesToggleWhenClickedAndNotWhenDisabled) {
     HWND dialog = CreateDialog(instance, "setup", owner, TestDialogProc);
     CheckDlgButton(dialog, IdWrap, 2);
@@ -395,6 +436,41 @@ TEST_F(Dialogs, MessageBoxesAreRecordedAndAnsweredByTheHandler) {
     EXPECT_EQ(boxes[0].style, MB_ICONHAND);
     EXPECT_EQ(boxes[1].owner, owner);
     EXPECT_EQ(boxes[1].style, MB_YESNO);
+}
+
+// The terminal window went while a blocking connect waited, so the quit is
+// posted before start-up shows why it ends: that box still waits for its answer.
+TEST_F(Dialogs, AMessageBoxOpenedAfterTheQuitWaitsForItsAnswer) {
+    PostQuitMessage(4);
+    bool answered = false;
+    headless::SetMessageBoxHandler([&](const headless::MessageBoxRecord&) {
+        answered = true;
+        return IDOK;
+    });
+    EXPECT_EQ(MessageBox(nullptr, "Cannot open the connection", "Error", MB_ICONHAND), IDOK);
+    EXPECT_TRUE(answered);
+    int code = 0;
+    EXPECT_TRUE(headless::QuitPending(&code)) << "the quit comes after the box";
+    EXPECT_EQ(code, 4);
+}
+
+TEST_F(Dialogs, AQuitWhileAMessageBoxIsOpenEndsItUnanswered) {
+    recorder.handle = [](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_USER) PostQuitMessage(5);
+        return message == WM_USER;
+    };
+    PostMessage(owner, WM_USER, 0, 0);  // handled inside the box's loop
+    bool answered = false;
+    headless::SetMessageBoxHandler([&](const headless::MessageBoxRecord&) {
+        answered = true;
+        return IDOK;
+    });
+    EXPECT_EQ(MessageBox(owner, "Connection closed", "Orvandale", MB_OK), 0);
+    EXPECT_FALSE(answered);
+    int code = 0;
+    EXPECT_TRUE(headless::QuitPending(&code));
+    EXPECT_EQ(code, 5);
+    EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
 }  // namespace

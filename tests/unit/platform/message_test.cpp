@@ -186,20 +186,28 @@ struct KeyCase {
     WORD key;
     unsigned modifiers;
     UINT down;       // WM_KEYDOWN or WM_SYSKEYDOWN
+    UINT up;         // WM_KEYUP or WM_SYSKEYUP
+    bool context;    // bit 29 (Alt held) of the key-down
     BYTE character;  // in bits 16-23, and in WM_CHAR / WM_SYSCHAR when not 0
 };
+constexpr unsigned CtrlAlt = headless::Control | headless::Alt;
 constexpr KeyCase keyCases[] = {
-    {"letter", 'A', 0, WM_KEYDOWN, 'a'},
-    {"shifted letter", 'A', headless::Shift, WM_KEYDOWN, 'A'},
-    {"control letter", 'C', headless::Control, WM_KEYDOWN, 3},
-    {"shifted digit", '1', headless::Shift, WM_KEYDOWN, '!'},
-    {"return", VK_RETURN, 0, WM_KEYDOWN, 13},
-    {"backspace", VK_BACK, 0, WM_KEYDOWN, 8},
-    {"escape", VK_ESCAPE, 0, WM_KEYDOWN, 27},
-    {"cursor key", VK_LEFT, 0, WM_KEYDOWN, 0},
-    {"alt letter", 'X', headless::Alt, WM_SYSKEYDOWN, 'x'},
-    {"F10", VK_F10, 0, WM_SYSKEYDOWN, 0},
-    {"F1", VK_F1, 0, WM_KEYDOWN, 0},
+    {"letter", 'A', 0, WM_KEYDOWN, WM_KEYUP, false, 'a'},
+    {"shifted letter", 'A', headless::Shift, WM_KEYDOWN, WM_KEYUP, false, 'A'},
+    {"control letter", 'C', headless::Control, WM_KEYDOWN, WM_KEYUP, false, 3},
+    {"shifted digit", '1', headless::Shift, WM_KEYDOWN, WM_KEYUP, false, '!'},
+    {"return", VK_RETURN, 0, WM_KEYDOWN, WM_KEYUP, false, 13},
+    {"backspace", VK_BACK, 0, WM_KEYDOWN, WM_KEYUP, false, 8},
+    {"escape", VK_ESCAPE, 0, WM_KEYDOWN, WM_KEYUP, false, 27},
+    {"cursor key", VK_LEFT, 0, WM_KEYDOWN, WM_KEYUP, false, 0},
+    {"keypad digit", VK_NUMPAD0 + 5, 0, WM_KEYDOWN, WM_KEYUP, false, '5'},
+    {"keypad plus", VK_ADD, 0, WM_KEYDOWN, WM_KEYUP, false, '+'},
+    {"alt letter", 'X', headless::Alt, WM_SYSKEYDOWN, WM_SYSKEYUP, true, 'x'},
+    {"alt alone: held from its own press, released by its own release", VK_MENU, 0, WM_SYSKEYDOWN, WM_SYSKEYUP, true, 0},
+    {"shift alone", VK_SHIFT, 0, WM_KEYDOWN, WM_KEYUP, false, 0},
+    {"ctrl+alt letter: an ordinary key that types nothing", 'C', CtrlAlt, WM_KEYDOWN, WM_KEYUP, true, 0},
+    {"F10", VK_F10, 0, WM_SYSKEYDOWN, WM_SYSKEYUP, false, 0},
+    {"F1", VK_F1, 0, WM_KEYDOWN, WM_KEYUP, false, 0},
 };
 
 TEST_F(Keyboard, AKeyArrivesWithTheCharacterItProduces) {
@@ -213,7 +221,8 @@ TEST_F(Keyboard, AKeyArrivesWithTheCharacterItProduces) {
         ASSERT_EQ(downs.size(), 1u);
         EXPECT_EQ(downs[0].wParam, c.key);
         EXPECT_EQ((uintptr_t(downs[0].lParam) >> 16) & 0xFF, c.character);
-        EXPECT_EQ(bool(uintptr_t(downs[0].lParam) & (1u << 29)), bool(c.modifiers & headless::Alt));
+        EXPECT_EQ(bool(uintptr_t(downs[0].lParam) & (1u << 29)), c.context);
+        EXPECT_EQ(Received(hwnd, c.up).size(), 1u);
         const UINT charMessage = c.down == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
         const auto chars = Received(hwnd, charMessage);
         ASSERT_EQ(chars.size(), c.character ? 1u : 0u);
@@ -239,11 +248,13 @@ TEST_F(Keyboard, GetKeyStateReportsTheModifiersOfTheKeyBeingHandled) {
     headless::PressKey('A', headless::Shift);
     headless::PressKey('B', headless::Control | headless::Alt);
     headless::PressKey('C');
+    headless::PressKey(VK_MENU);  // its own press holds it
     headless::Pump();
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0], (std::array<bool, 3>{true, false, false}));
     EXPECT_EQ(seen[1], (std::array<bool, 3>{false, true, true}));
     EXPECT_EQ(seen[2], (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ(seen[3], (std::array<bool, 3>{false, false, true}));
 }
 
 TEST_F(Keyboard, KeysGoToTheFocusWindowAndNotToADisabledOne) {
@@ -267,6 +278,25 @@ TEST_F(Keyboard, KeysGoToTheFocusWindowAndNotToADisabledOne) {
     EXPECT_TRUE(Received(first, WM_KEYDOWN).empty());
 }
 
+// A key goes to the window that has the focus when it is taken from the queue:
+// the release of a key whose press moved the focus reaches the new focus window.
+TEST_F(Keyboard, AKeysReleaseGoesWhereTheFocusIsThen) {
+    HWND first = PaintedWindow();
+    HWND second = MakeWindow();
+    headless::Pump();
+    SetFocus(first);
+    recorder.handle = [second](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_KEYDOWN) SetFocus(second);
+        return false;
+    };
+    recorder.messages.clear();
+    headless::PressKey(VK_RETURN);
+    headless::Pump();
+    EXPECT_EQ(Received(first, WM_KEYDOWN).size(), 1u);
+    EXPECT_TRUE(Received(first, WM_KEYUP).empty());
+    EXPECT_EQ(Received(second, WM_KEYUP).size(), 1u);
+}
+
 TEST_F(Keyboard, TypeTextTypesEachByte) {
     HWND hwnd = PaintedWindow();
     headless::TypeText("Hi, you!\r\x03");
@@ -283,6 +313,7 @@ TEST_F(Keyboard, F10AndAltLetterOpenTheMenuBar) {
     headless::Pump();
     headless::PressKey(VK_F10);
     headless::PressKey('F', headless::Alt);
+    headless::PressKey('Q', headless::Alt);  // no menu has that letter
     headless::Pump();
     const auto& opens = headless::MenuBarOpens();
     ASSERT_EQ(opens.size(), 2u);

@@ -125,6 +125,29 @@ TEST_F(SizeLimits, MaximisingGivesTheMaximisedSizeAtTheMaximisedPosition) {
     EXPECT_EQ(Client().cy, before.cy);
 }
 
+// The desktop maximises a window already at its largest size (the terminal's
+// limit), gives it sizes while it is maximised, then restores it.
+TEST_F(SizeLimits, AWindowTheDesktopMaximisedIsZoomedUntilTheDesktopRestoresIt) {
+    MoveWindow(hwnd, 60, 50, LimitWidth, LimitHeight, FALSE);
+    recorder.messages.clear();
+    headless::Maximize(hwnd, true);
+    EXPECT_TRUE(IsZoomed(hwnd));
+    ASSERT_EQ(Received(hwnd, WM_SIZE).size(), 1u) << "maximised in place: WM_SIZE all the same";
+    EXPECT_EQ(Received(hwnd, WM_SIZE).back().wParam, SIZE_MAXIMIZED);
+
+    headless::Resize(hwnd, 300, 200);
+    EXPECT_TRUE(IsZoomed(hwnd)) << "a size the desktop gives a maximised window";
+    EXPECT_EQ(Received(hwnd, WM_SIZE).back().wParam, SIZE_MAXIMIZED);
+
+    headless::Maximize(hwnd, false);
+    EXPECT_FALSE(IsZoomed(hwnd));
+    EXPECT_EQ(Received(hwnd, WM_SIZE).back().wParam, SIZE_RESTORED);
+    RECT outer;
+    GetWindowRect(hwnd, &outer);
+    EXPECT_EQ(outer.left, 60) << "back to the place before";
+    EXPECT_EQ(outer.right - outer.left, LimitWidth);
+}
+
 TEST_F(SizeLimits, UserResizingIsClampedAndCreationSizeToo) {
     const SIZE allowed = headless::Resize(hwnd, 2000, 100);
     EXPECT_EQ(allowed.cx, LimitWidth);
@@ -180,6 +203,30 @@ TEST_F(Windows, SetFocusSendsKillFocusAndSetFocus) {
     ASSERT_EQ(Received(child, WM_SETFOCUS).size(), 1u);
     EXPECT_EQ(Received(child, WM_SETFOCUS)[0].wParam, reinterpret_cast<WPARAM>(a));
     EXPECT_EQ(GetFocus(), child);
+}
+
+// The focus lives in the active window: SetFocus on a window of another
+// top-level window activates that one (a dialog shown, then the focus given
+// back to its owner), but not a window that is not shown yet.
+TEST_F(Windows, SetFocusOnAnotherTopLevelWindowActivatesIt) {
+    HWND a = MakeWindow();
+    HWND b = MakeWindow();
+    HWND child = CreateWindow(RecorderClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr, nullptr, nullptr);
+    ASSERT_EQ(GetActiveWindow(), b);
+    recorder.messages.clear();
+    EXPECT_EQ(SetFocus(child), b);
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetFocus(), child);
+    EXPECT_EQ(LOWORD(Received(b, WM_ACTIVATE).at(0).wParam), WA_INACTIVE);
+    EXPECT_EQ(LOWORD(Received(a, WM_ACTIVATE).at(0).wParam), WA_ACTIVE);
+    EXPECT_EQ(Received(b, WM_KILLFOCUS).size(), 1u) << "once";
+    headless::PressKey('A');
+    headless::Pump();
+    EXPECT_EQ(Received(child, WM_KEYDOWN).size(), 1u);
+
+    HWND hidden = MakeWindow(WS_OVERLAPPEDWINDOW);
+    SetFocus(hidden);
+    EXPECT_EQ(GetActiveWindow(), a);
 }
 
 TEST_F(Windows, DestroyingTheActiveWindowActivatesItsOwner) {
@@ -303,6 +350,38 @@ TEST_F(Windows, MouseInputGoesToTheCaptureWindowInItsCoordinates) {
     GetCursorPos(&at);
     EXPECT_EQ(at.x, 12);
     EXPECT_EQ(at.y, 34);
+}
+
+// A paint's device context draws inside the update region only; GetDC's draws
+// on the whole client area.
+TEST_F(Windows, APaintDrawsOnlyWhereTheWindowWasInvalid) {
+    HWND hwnd = MakeWindow();
+    headless::Pump();
+    auto fill = [](HDC dc, RECT r, COLORREF colour) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    HDC whole = GetDC(hwnd);
+    fill(whole, {0, 0, 400, 300}, RGB(255, 0, 0));
+    ReleaseDC(hwnd, whole);
+    recorder.handle = [&](HWND h, UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message != WM_PAINT) return false;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(h, &paint);
+        fill(dc, {0, 0, 400, 300}, RGB(0, 0, 255));
+        InvertRect(dc, &paint.rcPaint);
+        const char text[] = "every cell of the row";
+        TextOut(dc, 0, 10, text, int(sizeof text - 1));
+        EndPaint(h, &paint);
+        return true;
+    };
+    const RECT cell{40, 10, 48, 26};
+    InvalidateRect(hwnd, &cell, FALSE);
+    UpdateWindow(hwnd);
+    EXPECT_NE(headless::ReadPixel(hwnd, 44, 25), RGB(255, 0, 0)) << "inside";
+    for (const POINT p : {POINT{39, 12}, POINT{48, 12}, POINT{44, 9}, POINT{44, 26}, POINT{200, 200}})
+        EXPECT_EQ(headless::ReadPixel(hwnd, p.x, p.y), RGB(255, 0, 0)) << "outside at " << p.x << "," << p.y;
 }
 
 TEST_F(Windows, WhatAWindowPaintsCanBeReadBack) {

@@ -5,6 +5,7 @@
 
 #include "net/connection.h"
 #include "platform/headless.h"
+#include "telnet/filter.h"
 #include "terminal/display.h"
 #include "terminal/selection.h"
 #include "tests/support/socket_pair.h"
@@ -62,6 +63,18 @@ TEST_F(SelectionTest, DragSelectsSnappedCellsAndCopyTakesThem) {
     headless::SetClipboardText("after");
     Copy();  // the selection was used up
     EXPECT_EQ(headless::ClipboardText(), "after");
+}
+
+// The host writes a character into a highlighted row: the paint of its cell
+// leaves the rest of the row, so Copy takes the highlight away without a trace.
+TEST_F(SelectionTest, TheHighlightStaysWhileTheHostWritesIntoItsRows) {
+    Drag(17, 50, 83, 81);  // columns 2 to 9 of window rows 3 to 5
+    const std::string bytes = "\x1b[4;41HX";  // window row 3, column 40
+    FilterReceived(reinterpret_cast<const BYTE*>(bytes.data()), int(bytes.size()));
+    headless::Pump();
+    EXPECT_EQ(headless::ReadPixel(hwnd, 20, 52), RGB(0, 0, 0)) << "still highlighted";
+    Copy();
+    EXPECT_EQ(headless::ReadPixel(hwnd, 20, 52), RGB(255, 255, 255)) << "back to white";
 }
 
 TEST_F(SelectionTest, CopyKeepsTrailingBlanksAndReadsTheLinesShown) {
