@@ -362,6 +362,35 @@ TEST(Surface, JoinedCellsLookAsCellsDrawnOneByOne) {
     }
 }
 
+// A paint's context draws inside its update region only, also when its cells
+// join one run: pixels inside the clip are those of the unclipped drawing,
+// pixels outside keep what was there (a clip starting mid-row and mid-cell).
+TEST(Surface, ClippedContextKeepsJoinedCellsInsideTheClip) {
+    Font font(16, FW_BOLD, FIXED_PITCH);
+    const SIZE cell = ExtentOf(font.handle, "W");
+    const char* text = "W_@#%&MQ|ijl";
+    const int count = int(std::char_traits<char>::length(text));
+    const RECT all{0, 0, count * cell.cx, cell.cy + 4};
+    const RECT clips[] = {{3 * cell.cx + cell.cx / 2, 0, 8 * cell.cx, cell.cy},  // whole rows, cut across
+                          {3 * cell.cx + cell.cx / 2, 2, 8 * cell.cx, cell.cy}}; // cut above as well
+    for (const RECT& clip : clips) {
+        Canvas clipped(all.right, all.bottom), plain(all.right, all.bottom);
+        for (Canvas* canvas : {&clipped, &plain}) {
+            Fill(canvas->dc, all, RGB(200, 220, 240));
+            if (canvas == &clipped) ClipSurfaceDC(canvas->dc, clip);
+            SelectObject(canvas->dc, font.handle);
+            SetBkColor(canvas->dc, RGB(250, 250, 210));
+            for (int c = 0; c < count; ++c) TextOut(canvas->dc, c * cell.cx, 0, text + c, 1);
+        }
+        for (int y = 0; y < all.bottom; ++y)
+            for (int x = 0; x < all.right; ++x) {
+                const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                ASSERT_EQ(clipped.At(x, y), inside ? plain.At(x, y) : RGB(200, 220, 240))
+                    << x << "," << y << " with the clip from row " << clip.top;
+            }
+    }
+}
+
 TEST(Surface, RasterisesAtTheDisplayScale) {
     Canvas canvas(8, 6);
     Fill(canvas.dc, {1, 1, 3, 2}, RGB(10, 20, 30));
