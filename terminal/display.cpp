@@ -1,6 +1,8 @@
 #include "terminal/display.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gdi.h"
@@ -39,6 +41,21 @@ void TextPass(HDC dc, RowSpan rows) {
     SelectObject(dc, previous);
 }
 
+// The first byte from `p` on that is not `value`, or `end`: eight cells at a
+// time, the first that differs found from the bits of the difference.
+const BYTE* EndOfRun(const BYTE* p, const BYTE* end, BYTE value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t pattern = 0x0101010101010101ull * value;
+        for (; end - p >= 8; p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (const uint64_t diff = word ^ pattern) return p + std::countr_zero(diff) / 8;
+        }
+    }
+    while (p < end && *p == value) ++p;
+    return p;
+}
+
 // Calls `draw` with the first and one past the last column of each run of
 // cells of buffer line `line` whose attribute is `attribute`. memchr finds the
 // start of each run, so a row without any costs one call, not 80 comparisons.
@@ -48,7 +65,7 @@ void ForEachRunWith(int line, BYTE attribute, Draw draw) {
     const BYTE* end = attrs + ScreenColumns;
     for (const BYTE* p = attrs; (p = static_cast<const BYTE*>(std::memchr(p, attribute, size_t(end - p))));) {
         const BYTE* first = p;
-        while (p < end && *p == attribute) ++p;
+        p = EndOfRun(p, end, attribute);
         draw(int(first - attrs), int(p - attrs));
     }
 }

@@ -2,10 +2,12 @@
 // produced only when the surface is presented or read back. An opaque fill or
 // text run drops every earlier pending operation that lies wholly inside it,
 // so a window that repaints itself thousands of times between two frames
-// keeps a list about one paint long. One-cell text runs that continue the last
-// operation, and inversions that continue it along a row, join it, so a paint
-// drawn cell by cell records a few operations per row. Recording allocates
-// nothing per call (the lists keep their capacity) and never rasterises.
+// keeps a list about one paint long. Opaque rows that cover the surface from
+// top to bottom, drawn one after another, drop everything before them at once.
+// One-cell text runs that continue the last operation, and inversions that
+// continue it along a row, join it, so a paint drawn cell by cell records a
+// few operations per row. Recording allocates nothing per call (the lists keep
+// their capacity) and never rasterises.
 #include <cairo.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr int MaxSurfaceSide = 16384;
-constexpr size_t CompactAfter = 1024;       // dropped operations before the list is compacted
+constexpr size_t CompactAfter = 1024;       // dead operations before the list is compacted
 constexpr size_t FlushAfter = size_t(1) << 16;  // live operations before they are rasterised anyway
 // Narrower covers (a bold cell, a one-cell run) do not look for operations to
 // drop: the scan would cost more than it saves, and the next full-row run drops
@@ -37,10 +39,18 @@ struct PendingOp {
     COLORREF background = 0;   // text background
     int x = 0, y = 0;          // text origin: the top-left corner of its first cell
     int penEnd = 0;            // text: where the next character would start
-    uint32_t textOffset = 0;   // into Surface::text
+    uint32_t textOffset = 0;   // into Surface::text; for every kind, where its text would start
     uint32_t textCount = 0;
     const FontFace* font = nullptr;
     int32_t nextSameTop = -1;  // the previous operation whose bounds start on the same row
+};
+
+// Opaque operations as wide as the surface, each starting where the one before
+// it ends, committed one right after another from the top row down.
+struct CoverRun {
+    bool open = false;
+    size_t first = 0, last = 0;  // their indices in Surface::ops
+    int bottom = 0;              // where the last of them ends
 };
 
 }  // namespace
@@ -49,10 +59,12 @@ struct Surface {
     int width = 0, height = 0;
     cairo_surface_t* image = nullptr;  // persistent pixels, made on first rasterise
     int imageScale = 1;
-    std::vector<PendingOp> ops;
+    std::vector<PendingOp> ops;        // ops[base] onwards are pending; the ones before are covered
+    size_t base = 0;
     std::vector<unsigned char> text;   // bytes of the pending text runs
     std::vector<int32_t> lastWithTop;  // per row: the latest live operation whose bounds start there
-    size_t dropped = 0;                // dropped operations still in `ops`
+    size_t dropped = 0;                // dropped operations from `base` on
+    CoverRun cover;
     std::vector<cairo_glyph_t> glyphs; // scratch for rasterising a run
     uint64_t generation = 0;
 };
@@ -78,23 +90,31 @@ RECT Intersection(const RECT& a, const RECT& b) {
 
 void ResetIndex(Surface* s) {
     s->lastWithTop.assign(size_t(std::max(s->height, 0)), -1);
+    s->cover = {};
 }
 
 void ClearPending(Surface* s) {
     s->ops.clear();
     s->text.clear();
+    s->base = 0;
     s->dropped = 0;
+    s->cover = {};
     std::fill(s->lastWithTop.begin(), s->lastWithTop.end(), -1);
 }
 
-// Drops every pending operation that lies wholly inside `cover`. Only the
-// operations whose bounds start on a row of `cover` can lie inside it.
-void DropCovered(Surface* s, const RECT& cover) {
+size_t LiveOps(const Surface* s) { return s->ops.size() - s->base - s->dropped; }
+
+// Drops every pending operation before index `before` that lies wholly inside
+// `cover`. Only the operations whose bounds start on a row of `cover` can lie
+// inside it; a row's list runs from the newest to the oldest, and what lies
+// before `base` is gone already.
+void DropCovered(Surface* s, const RECT& cover, size_t before) {
+    const auto live = int32_t(s->base);
     for (int row = cover.top; row < cover.bottom; ++row) {
         int32_t* link = &s->lastWithTop[size_t(row)];
-        while (*link >= 0) {
+        while (*link >= live) {
             PendingOp& op = s->ops[size_t(*link)];
-            if (Inside(op.bounds, cover)) {
+            if (size_t(*link) < before && Inside(op.bounds, cover)) {
                 op.kind = OpKind::Dropped;
                 *link = op.nextSameTop;
                 ++s->dropped;
@@ -105,23 +125,24 @@ void DropCovered(Surface* s, const RECT& cover) {
     }
 }
 
-// Removes dropped operations and their text, keeping the order of the rest.
+// Removes the covered and the dropped operations and their text, keeping the
+// order of the rest.
 void Compact(Surface* s) {
     size_t keep = 0, textKeep = 0;
-    for (size_t i = 0; i < s->ops.size(); ++i) {
+    for (size_t i = s->base; i < s->ops.size(); ++i) {
         PendingOp& op = s->ops[i];
         if (op.kind == OpKind::Dropped) continue;
-        if (op.kind == OpKind::Text) {
-            std::memmove(s->text.data() + textKeep, s->text.data() + op.textOffset, op.textCount);
-            op.textOffset = uint32_t(textKeep);
-            textKeep += op.textCount;
-        }
+        std::memmove(s->text.data() + textKeep, s->text.data() + op.textOffset, op.textCount);
+        op.textOffset = uint32_t(textKeep);
+        textKeep += op.textCount;
         if (keep != i) s->ops[keep] = op;
         ++keep;
     }
     s->ops.resize(keep);
     s->text.resize(textKeep);
+    s->base = 0;
     s->dropped = 0;
+    s->cover = {};
     std::fill(s->lastWithTop.begin(), s->lastWithTop.end(), -1);
     for (size_t i = 0; i < s->ops.size(); ++i) {
         PendingOp& op = s->ops[i];
@@ -147,7 +168,38 @@ PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
     PendingOp& op = s->ops.emplace_back();
     op.kind = kind;
     op.bounds = bounds;
+    op.textOffset = uint32_t(s->text.size());
     return op;
+}
+
+// A cover run that stopped short of the bottom drops, late, what each of its
+// rows would have dropped when it was committed.
+void CloseCover(Surface* s) {
+    if (!s->cover.open) return;
+    s->cover.open = false;
+    for (size_t i = s->cover.first; i <= s->cover.last; ++i) DropCovered(s, s->ops[i].bounds, s->cover.first);
+}
+
+// Whether the operation at `index` carries the cover run on (or starts one at
+// the top row). Once the run reaches the bottom, every operation before it is
+// covered: they go at once, by moving `base`.
+bool ExtendCover(Surface* s, const RECT& bounds, size_t index) {
+    if (bounds.left != 0 || bounds.right != s->width) return false;
+    CoverRun& run = s->cover;
+    if (bounds.top == 0) {
+        CloseCover(s);
+        run = {true, index, index, bounds.bottom};
+    } else if (run.open && bounds.top == run.bottom && index == run.last + 1) {
+        run.last = index;
+        run.bottom = bounds.bottom;
+    } else {
+        return false;
+    }
+    if (run.bottom < s->height) return true;
+    s->base = run.first;
+    s->dropped = 0;  // the run's own operations are all live
+    run = {};
+    return true;
 }
 
 // Makes the last operation, of these bounds, live: an opaque one first drops
@@ -155,13 +207,17 @@ PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
 void Commit(Surface* s, const RECT& bounds, bool covers) {
     ++s->generation;
     const size_t index = s->ops.size() - 1;
-    if (covers && bounds.right - bounds.left >= MinimumDropWidth) DropCovered(s, bounds);
     s->ops[index].nextSameTop = s->lastWithTop[size_t(bounds.top)];
     s->lastWithTop[size_t(bounds.top)] = int32_t(index);
-    if (s->dropped >= CompactAfter && s->dropped * 2 >= s->ops.size()) Compact(s);
+    if (!covers || !ExtendCover(s, bounds, index)) {
+        CloseCover(s);
+        if (covers && bounds.right - bounds.left >= MinimumDropWidth) DropCovered(s, bounds, index);
+    }
+    const size_t dead = s->base + s->dropped;
+    if (!s->cover.open && dead >= CompactAfter && dead * 2 >= s->ops.size()) Compact(s);
     // Drawing that nothing covers (inversions through GetDC, say) on a surface
     // that is never presented must not grow without bound.
-    if (s->ops.size() - s->dropped >= FlushAfter) Rasterize(s, s->imageScale);
+    if (LiveOps(s) >= FlushAfter) Rasterize(s, s->imageScale);
 }
 
 // ---- Rasterising ----
@@ -259,14 +315,14 @@ void EnsureImage(Surface* s, int scale) {
 void Rasterize(Surface* s, int scale) {
     EnsureImage(s, scale);
     if (s->ops.empty()) return;
-    if (s->ops.size() == s->dropped) {
+    if (LiveOps(s) == 0) {
         ClearPending(s);
         return;
     }
     cairo_t* cr = cairo_create(s->image);
     cairo_scale(cr, scale, scale);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);  // rectangles on whole pixels
-    for (const PendingOp& op : s->ops) Apply(s, cr, op);
+    for (size_t i = s->base; i < s->ops.size(); ++i) Apply(s, cr, s->ops[i]);
     cairo_destroy(cr);
     cairo_surface_flush(s->image);
     ClearPending(s);
@@ -290,7 +346,7 @@ void ResizeSurface(Surface* s, int width, int height) {
     height = ClampSide(height);
     if (width == s->width && height == s->height) return;
     ++s->generation;
-    if (!s->image && s->ops.size() == s->dropped) {
+    if (!s->image && LiveOps(s) == 0) {
         s->width = width;
         s->height = height;
         ClearPending(s);
@@ -337,7 +393,7 @@ cairo_surface_t* RasterizeSurface(Surface* s, int scale) {
 
 uint64_t SurfaceGeneration(const Surface* s) { return s ? s->generation : 0; }
 
-size_t PendingSurfaceOperations(const Surface* s) { return s ? s->ops.size() - s->dropped : 0; }
+size_t PendingSurfaceOperations(const Surface* s) { return s ? LiveOps(s) : 0; }
 
 // ---- Recording ----
 
@@ -347,7 +403,7 @@ namespace {
 // colours, not cut at the surface's edge, whose text ends the text buffer: a
 // one-character string that starts where it ends, on its row, may join it.
 PendingOp* OpenCellRun(Surface* s, const FontFace* font, COLORREF colour, COLORREF background, bool opaque) {
-    if (s->ops.empty()) return nullptr;
+    if (s->ops.size() == s->base) return nullptr;
     PendingOp& last = s->ops.back();
     const bool open = last.kind == OpKind::Text && last.cells && last.font == font && last.colour == colour &&
                       last.opaque == opaque && (!opaque || last.background == background) &&
@@ -355,16 +411,21 @@ PendingOp* OpenCellRun(Surface* s, const FontFace* font, COLORREF colour, COLORR
     return open ? &last : nullptr;
 }
 
-// An inversion of the same rows that starts where the last inversion ends
-// joins it: complementing two rectangles side by side is complementing their union.
+// An inversion that continues the last one, along its rows or below its
+// columns, joins it: complementing two rectangles side by side is
+// complementing their union.
 bool JoinInversion(Surface* s, const RECT& r) {
-    if (s->ops.empty()) return false;
+    if (s->ops.size() == s->base) return false;
     PendingOp& last = s->ops.back();
-    if (last.kind != OpKind::Invert || last.bounds.right != r.left || last.bounds.top != r.top ||
-        last.bounds.bottom != r.bottom)
+    if (last.kind != OpKind::Invert) return false;
+    RECT& b = last.bounds;
+    if (b.right == r.left && b.top == r.top && b.bottom == r.bottom)
+        b.right = r.right;
+    else if (b.bottom == r.top && b.left == r.left && b.right == r.right)
+        b.bottom = r.bottom;
+    else
         return false;
     ++s->generation;
-    last.bounds.right = r.right;
     return true;
 }
 
@@ -436,7 +497,7 @@ void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, c
     op.textOffset = uint32_t(s->text.size());
     op.textCount = uint32_t(run.last - run.first);
     AppendBytes(s, text.subspan(run.first, run.last - run.first));
-    Commit(s, bounds, opaque);
+    Commit(s, bounds, opaque && !cells);  // a run of cells is left for the next row to drop
 }
 
 // Characters side by side, each drawn as if alone in its own cell: they join
@@ -446,20 +507,37 @@ void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, c
 void RecordCells(Surface* s, int x, int y, std::span<const unsigned char> bytes, const FontFace* font,
                  COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
     PendingOp* run = OpenCellRun(s, font, colour, background, opaque);
-    const VisibleRun visible = Visible(bytes, x, font, s->width);
-    RECT cells{x, y, int(std::min<int64_t>(visible.end, s->width)), y + font->cellHeight};
-    const bool whole = Clip(cells, s) && (!clip || Inside(cells, *clip));
-    if (!run || run->y != y || run->penEnd != x || x >= s->width || !whole || run->bounds.top != cells.top ||
-        run->bounds.bottom != cells.bottom) {
-        AppendText(s, x, y, bytes, font, colour, background, opaque, true, clip);
-        return;
+    if (run && run->y == y && run->penEnd == x && x < s->width) {
+        const VisibleRun visible = Visible(bytes, x, font, s->width);
+        RECT cells{x, y, int(std::min<int64_t>(visible.end, s->width)), y + font->cellHeight};
+        const bool whole = Clip(cells, s) && (!clip || Inside(cells, *clip));
+        if (whole && run->bounds.top == cells.top && run->bounds.bottom == cells.bottom) {
+            if (visible.last == 0) return;
+            AppendBytes(s, bytes.first(visible.last));
+            ++s->generation;
+            run->textCount += uint32_t(visible.last);
+            run->penEnd = int(std::min<int64_t>(visible.end, INT32_MAX));
+            run->bounds.right = cells.right;
+            return;
+        }
     }
-    if (visible.last == 0) return;
-    AppendBytes(s, bytes.first(visible.last));
-    ++s->generation;
-    run->textCount += uint32_t(visible.last);
-    run->penEnd = int(std::min<int64_t>(visible.end, INT32_MAX));
-    run->bounds.right = int(std::min<int64_t>(visible.end, s->width));
+    AppendText(s, x, y, bytes, font, colour, background, opaque, true, clip);
+}
+
+bool AllEqual(const int* values, size_t count, int value) {
+    int differ = 0;
+    for (size_t k = 0; k < count; ++k) differ |= values[k] ^ value;
+    return differ == 0;
+}
+
+// Where the characters from `i` on stop starting each where the one before
+// ends: in a monospace font, where a step differs from a cell's width.
+UINT ContinuingCharacters(const POLYTEXT& t, UINT i, const FontFace* font) {
+    if (font->monospace && AllEqual(t.pdx + i, t.n - 1 - i, font->cellWidth)) return t.n;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(t.lpstr);
+    UINT end = i + 1;
+    while (end < t.n && t.pdx[end - 1] == font->glyphs[bytes[end - 1]].advance) ++end;
+    return end;
 }
 
 // A string with pdx: each character at its own origin, as a one-character
@@ -469,13 +547,24 @@ void RecordPlacedString(Surface* s, const POLYTEXT& t, const FontFace* font, COL
     const auto* bytes = reinterpret_cast<const unsigned char*>(t.lpstr);
     int64_t x = t.x;
     for (UINT i = 0; i < t.n;) {
-        UINT end = i + 1;
-        int64_t width = t.pdx[i];
-        for (; end < t.n && t.pdx[end - 1] == font->glyphs[bytes[end - 1]].advance; ++end) width += t.pdx[end];
+        const UINT end = ContinuingCharacters(t, i, font);
         if (x > INT32_MIN && x < INT32_MAX) RecordCells(s, int(x), t.y, {bytes + i, end - i}, font, colour, background, opaque, clip);
-        x += width;
-        i = end;
+        if (end == t.n) break;
+        for (; i < end; ++i) x += t.pdx[i];
     }
+}
+
+// One string of PolyTextOut or TextOut.
+void RecordString(Surface* s, const POLYTEXT& t, const FontFace* font, COLORREF colour, COLORREF background,
+                  bool opaque, const RECT* clip) {
+    if (!t.lpstr || t.n == 0) return;
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
+    if (t.pdx)
+        RecordPlacedString(s, t, font, colour, background, opaque, clip);
+    else if (t.n == 1)
+        RecordCells(s, t.x, t.y, bytes, font, colour, background, opaque, clip);
+    else
+        AppendText(s, t.x, t.y, bytes, font, colour, background, opaque, false, clip);
 }
 
 }  // namespace
@@ -483,22 +572,12 @@ void RecordPlacedString(Surface* s, const POLYTEXT& t, const FontFace* font, COL
 void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
                    COLORREF background, bool opaque, const RECT* clip) {
     if (!s) return;
-    colour &= 0xFFFFFF;
-    background &= 0xFFFFFF;
-    for (const POLYTEXT& t : strings) {
-        if (!t.lpstr || t.n == 0) continue;
-        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
-        if (t.pdx)
-            RecordPlacedString(s, t, font, colour, background, opaque, clip);
-        else if (t.n == 1)
-            RecordCells(s, t.x, t.y, bytes, font, colour, background, opaque, clip);
-        else
-            AppendText(s, t.x, t.y, bytes, font, colour, background, opaque, false, clip);
-    }
+    for (const POLYTEXT& t : strings) RecordString(s, t, font, colour & 0xFFFFFF, background & 0xFFFFFF, opaque, clip);
 }
 
 void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
                 COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
+    if (!s) return;
     const POLYTEXT string{x, y, UINT(text.size()), reinterpret_cast<const char*>(text.data())};
-    RecordStrings(s, {&string, 1}, font, colour, background, opaque, clip);
+    RecordString(s, string, font, colour & 0xFFFFFF, background & 0xFFFFFF, opaque, clip);
 }
