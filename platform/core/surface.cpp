@@ -399,15 +399,24 @@ size_t PendingSurfaceOperations(const Surface* s) { return s ? LiveOps(s) : 0; }
 
 namespace {
 
-// The last operation, when it is a run of joined cells in this font and these
-// colours, not cut at the surface's edge, whose text ends the text buffer: a
-// one-character string that starts where it ends, on its row, may join it.
-PendingOp* OpenCellRun(Surface* s, const FontFace* font, COLORREF colour, COLORREF background, bool opaque) {
+// What a text call draws with: the context's font, colours, mode and clip.
+struct TextStyle {
+    const FontFace* font;
+    COLORREF colour, background;
+    bool opaque;
+    const RECT* clip;
+};
+
+// The last operation, when it is a run of joined cells in this style, not cut
+// at the surface's edge, whose text ends the text buffer: a one-character
+// string that starts where it ends, on its row, may join it.
+PendingOp* OpenCellRun(Surface* s, const TextStyle& style) {
     if (s->ops.size() == s->base) return nullptr;
     PendingOp& last = s->ops.back();
-    const bool open = last.kind == OpKind::Text && last.cells && last.font == font && last.colour == colour &&
-                      last.opaque == opaque && (!opaque || last.background == background) &&
-                      last.bounds.right == last.penEnd && last.textOffset + last.textCount == s->text.size();
+    const bool open = last.kind == OpKind::Text && last.cells && last.font == style.font &&
+                      last.colour == style.colour && last.opaque == style.opaque &&
+                      (!style.opaque || last.background == style.background) && last.bounds.right == last.penEnd &&
+                      last.textOffset + last.textCount == s->text.size();
     return open ? &last : nullptr;
 }
 
@@ -457,60 +466,40 @@ VisibleRun Visible(std::span<const unsigned char> text, int x, const FontFace* f
     return run;
 }
 
-}  // namespace
-
-void RecordFill(Surface* s, const RECT& rect, COLORREF colour) {
-    RECT bounds = rect;
-    if (!s || !Clip(bounds, s)) return;
-    NewOp(s, OpKind::Fill, bounds).colour = colour & 0xFFFFFF;
-    Commit(s, bounds, true);
-}
-
-void RecordInvert(Surface* s, const RECT& rect) {
-    RECT bounds = rect;
-    if (!s || !Clip(bounds, s) || JoinInversion(s, bounds)) return;
-    NewOp(s, OpKind::Invert, bounds);
-    Commit(s, bounds, false);
-}
-
-namespace {
-
 // A text run as a new operation. Only the characters whose cells meet the
 // surface are kept; the run's rectangle clipped to the surface stays the same.
-void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque, bool cells, const RECT* clip) {
-    if (text.empty()) return;
+void AppendText(Surface* s, const TextStyle& style, int x, int y, std::span<const unsigned char> text, bool cells) {
+    const FontFace* font = style.font;
+    if (y >= s->height || int64_t(y) + font->cellHeight <= 0) return;
     const VisibleRun run = Visible(text, x, font, s->width);
-    if (run.first == run.last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
+    if (run.first == run.last) return;
     RECT bounds{int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
-    if (clip) bounds = Intersection(bounds, *clip);
+    if (style.clip) bounds = Intersection(bounds, *style.clip);
     if (!Clip(bounds, s)) return;
     PendingOp& op = NewOp(s, OpKind::Text, bounds);
-    op.opaque = opaque;
+    op.opaque = style.opaque;
     op.cells = cells;
-    op.colour = colour;
-    op.background = background;
+    op.colour = style.colour;
+    op.background = style.background;
     op.x = int(run.pen);
     op.y = y;
     op.penEnd = int(std::min<int64_t>(run.end, INT32_MAX));
     op.font = font;
-    op.textOffset = uint32_t(s->text.size());
     op.textCount = uint32_t(run.last - run.first);
     AppendBytes(s, text.subspan(run.first, run.last - run.first));
-    Commit(s, bounds, opaque && !cells);  // a run of cells is left for the next row to drop
+    Commit(s, bounds, style.opaque && !cells);  // a run of cells is left for the next row to drop
 }
 
 // Characters side by side, each drawn as if alone in its own cell: they join
 // the open run of cells when they continue it, or start a run of their own. A
 // clip that cuts the characters, or a run cut above or below, keeps them apart:
 // the joined run has one rectangle for all its cells.
-void RecordCells(Surface* s, int x, int y, std::span<const unsigned char> bytes, const FontFace* font,
-                 COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
-    PendingOp* run = OpenCellRun(s, font, colour, background, opaque);
+void RecordCells(Surface* s, const TextStyle& style, int x, int y, std::span<const unsigned char> bytes) {
+    PendingOp* run = OpenCellRun(s, style);
     if (run && run->y == y && run->penEnd == x && x < s->width) {
-        const VisibleRun visible = Visible(bytes, x, font, s->width);
-        RECT cells{x, y, int(std::min<int64_t>(visible.end, s->width)), y + font->cellHeight};
-        const bool whole = Clip(cells, s) && (!clip || Inside(cells, *clip));
+        const VisibleRun visible = Visible(bytes, x, style.font, s->width);
+        RECT cells{x, y, int(std::min<int64_t>(visible.end, s->width)), y + style.font->cellHeight};
+        const bool whole = Clip(cells, s) && (!style.clip || Inside(cells, *style.clip));
         if (whole && run->bounds.top == cells.top && run->bounds.bottom == cells.bottom) {
             if (visible.last == 0) return;
             AppendBytes(s, bytes.first(visible.last));
@@ -521,7 +510,7 @@ void RecordCells(Surface* s, int x, int y, std::span<const unsigned char> bytes,
             return;
         }
     }
-    AppendText(s, x, y, bytes, font, colour, background, opaque, true, clip);
+    AppendText(s, style, x, y, bytes, true);
 }
 
 bool AllEqual(const int* values, size_t count, int value) {
@@ -542,42 +531,55 @@ UINT ContinuingCharacters(const POLYTEXT& t, UINT i, const FontFace* font) {
 
 // A string with pdx: each character at its own origin, as a one-character
 // string there; characters each starting where the one before ends go together.
-void RecordPlacedString(Surface* s, const POLYTEXT& t, const FontFace* font, COLORREF colour, COLORREF background,
-                        bool opaque, const RECT* clip) {
+void RecordPlacedString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(t.lpstr);
     int64_t x = t.x;
     for (UINT i = 0; i < t.n;) {
-        const UINT end = ContinuingCharacters(t, i, font);
-        if (x > INT32_MIN && x < INT32_MAX) RecordCells(s, int(x), t.y, {bytes + i, end - i}, font, colour, background, opaque, clip);
+        const UINT end = ContinuingCharacters(t, i, style.font);
+        if (x > INT32_MIN && x < INT32_MAX) RecordCells(s, style, int(x), t.y, {bytes + i, end - i});
         if (end == t.n) break;
         for (; i < end; ++i) x += t.pdx[i];
     }
 }
 
 // One string of PolyTextOut or TextOut.
-void RecordString(Surface* s, const POLYTEXT& t, const FontFace* font, COLORREF colour, COLORREF background,
-                  bool opaque, const RECT* clip) {
+void RecordString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
     if (!t.lpstr || t.n == 0) return;
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
     if (t.pdx)
-        RecordPlacedString(s, t, font, colour, background, opaque, clip);
+        RecordPlacedString(s, style, t);
     else if (t.n == 1)
-        RecordCells(s, t.x, t.y, bytes, font, colour, background, opaque, clip);
+        RecordCells(s, style, t.x, t.y, bytes);
     else
-        AppendText(s, t.x, t.y, bytes, font, colour, background, opaque, false, clip);
+        AppendText(s, style, t.x, t.y, bytes, false);
 }
 
 }  // namespace
 
+void RecordFill(Surface* s, const RECT& rect, COLORREF colour) {
+    RECT bounds = rect;
+    if (!s || !Clip(bounds, s)) return;
+    NewOp(s, OpKind::Fill, bounds).colour = colour & 0xFFFFFF;
+    Commit(s, bounds, true);
+}
+
+void RecordInvert(Surface* s, const RECT& rect) {
+    RECT bounds = rect;
+    if (!s || !Clip(bounds, s) || JoinInversion(s, bounds)) return;
+    NewOp(s, OpKind::Invert, bounds);
+    Commit(s, bounds, false);
+}
+
 void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
                    COLORREF background, bool opaque, const RECT* clip) {
     if (!s) return;
-    for (const POLYTEXT& t : strings) RecordString(s, t, font, colour & 0xFFFFFF, background & 0xFFFFFF, opaque, clip);
+    const TextStyle style{font, colour & 0xFFFFFF, background & 0xFFFFFF, opaque, clip};
+    for (const POLYTEXT& t : strings) RecordString(s, style, t);
 }
 
 void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
                 COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
     if (!s) return;
-    const POLYTEXT string{x, y, UINT(text.size()), reinterpret_cast<const char*>(text.data())};
-    RecordString(s, string, font, colour & 0xFFFFFF, background & 0xFFFFFF, opaque, clip);
+    const TextStyle style{font, colour & 0xFFFFFF, background & 0xFFFFFF, opaque, clip};
+    RecordString(s, style, {x, y, UINT(text.size()), reinterpret_cast<const char*>(text.data())});
 }
