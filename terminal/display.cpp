@@ -72,21 +72,27 @@ void ForEachRunWith(int line, BYTE attribute, Draw draw) {
 
 // Bold cells, each drawn over the text pass as TextOut draws one character in
 // its cell: a run of them is one string whose characters are placed a cell
-// apart (pdx), and the runs of a row go in one PolyTextOut.
+// apart (pdx), and the runs of the window go in one PolyTextOut (a few, for a
+// window taller than the screen).
 void BoldPass(HDC dc, RowSpan rows) {
+    constexpr size_t MostRuns = (ScreenRows + 1) * ScreenColumns / 2;  // a row holds at most 40 runs
+    static std::array<POLYTEXT, MostRuns> runs;  // filled anew by each paint
+    std::array<int, ScreenColumns> cellApart;
     HGDIOBJ previous = SelectObject(dc, terminalFonts.boldFont);
     const int cw = terminalFonts.cellWidth, ch = terminalFonts.cellHeight;
-    std::array<int, ScreenColumns> cellApart;
     cellApart.fill(cw);
-    std::array<POLYTEXT, ScreenColumns / 2> runs;  // a row holds at most 40 runs
+    size_t count = 0;
     for (int r = rows.first; r < rows.last; ++r) {
+        if (count + ScreenColumns / 2 > runs.size()) {
+            PolyTextOut(dc, runs.data(), int(count));
+            count = 0;
+        }
         const char* chars = reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]);
-        int count = 0;
         ForEachRunWith(display.viewTop + r, AttrBold, [&](int first, int end) {
-            runs[size_t(count++)] = {first * cw, r * ch, UINT(end - first), chars + first, 0, {}, cellApart.data()};
+            runs[count++] = {first * cw, r * ch, UINT(end - first), chars + first, 0, {}, cellApart.data()};
         });
-        if (count) PolyTextOut(dc, runs.data(), count);
     }
+    if (count) PolyTextOut(dc, runs.data(), int(count));
     SelectObject(dc, previous);
 }
 

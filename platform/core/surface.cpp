@@ -1,13 +1,15 @@
 // Surfaces: drawing calls append to a list of pending operations; pixels are
 // produced only when the surface is presented or read back. An opaque fill or
 // text run drops every earlier pending operation that lies wholly inside it,
-// so a window that repaints itself thousands of times between two frames
-// keeps a list about one paint long. Opaque rows that cover the surface from
-// top to bottom, drawn one after another, drop everything before them at once.
-// One-cell text runs that continue the last operation, and inversions that
-// continue it along a row, join it, so a paint drawn cell by cell records a
-// few operations per row. Recording allocates nothing per call (the lists keep
-// their capacity) and never rasterises.
+// and one that covers the whole surface drops all of them at once, so a
+// window that repaints itself thousands of times between two frames keeps a
+// list about one paint long. Calls that continue the last operation join it:
+// a text run one row below the last with the same columns (a window's rows
+// drawn one after another), one-cell runs and strings placed a few cells
+// further along a row, inversions beside or below the last one. A paint drawn
+// row by row and cell by cell thus records a few operations per row or fewer.
+// Recording allocates nothing per call (the lists keep their capacity) and
+// never rasterises.
 #include <cairo.h>
 
 #include <algorithm>
@@ -19,12 +21,15 @@
 namespace {
 
 constexpr int MaxSurfaceSide = 16384;
-constexpr size_t CompactAfter = 1024;       // dead operations before the list is compacted
+constexpr size_t CompactAfter = 1024;           // dead operations before the list is compacted
+constexpr size_t CompactTextAfter = 32 * 1024;  // or bytes of their text
 constexpr size_t FlushAfter = size_t(1) << 16;  // live operations before they are rasterised anyway
 // Narrower covers (a bold cell, a one-cell run) do not look for operations to
 // drop: the scan would cost more than it saves, and the next full-row run drops
 // them all anyway. Keeping an operation is never wrong, only slower to draw.
 constexpr int MinimumDropWidth = 64;
+// A run of cells with gaps spans at most this many cells (a row of 80 fits).
+constexpr uint32_t MaxRunCells = 128;
 constexpr COLORREF NewAreaColour = RGB(255, 255, 255);
 constexpr COLORREF InvalidColour = 0xFFFFFFFF;
 
@@ -34,6 +39,7 @@ struct PendingOp {
     OpKind kind = OpKind::Dropped;
     bool opaque = false;       // text: fills its rectangle with `background` first
     bool cells = false;        // text: one-cell runs joined; each glyph's ink stays in its own cell
+    uint16_t rows = 1;         // text: rows of textCount / rows characters, one below the other
     RECT bounds;               // clipped to the surface; every pixel the operation touches lies inside
     COLORREF colour = 0;       // fill colour, text colour
     COLORREF background = 0;   // text background
@@ -43,15 +49,23 @@ struct PendingOp {
     uint32_t textCount = 0;
     const FontFace* font = nullptr;
     int32_t nextSameTop = -1;  // the previous operation whose bounds start on the same row
+    // Cells of a run of cells (monospace, at most MaxRunCells) that draw
+    // nothing: the cells between strings of one row that joined one operation.
+    uint64_t gaps[MaxRunCells / 64] = {};
 };
 
-// Opaque operations as wide as the surface, each starting where the one before
-// it ends, committed one right after another from the top row down.
-struct CoverRun {
-    bool open = false;
-    size_t first = 0, last = 0;  // their indices in Surface::ops
-    int bottom = 0;              // where the last of them ends
-};
+bool HasGaps(const PendingOp& op) { return (op.gaps[0] | op.gaps[1]) != 0; }
+bool IsGap(const PendingOp& op, uint32_t cell) { return cell < MaxRunCells && (op.gaps[cell / 64] >> (cell % 64) & 1); }
+
+// Marks cells first to first + count - 1, which lie below MaxRunCells, as a gap.
+void SetGap(PendingOp& op, uint32_t first, uint32_t count) {
+    for (uint32_t word = 0; word < MaxRunCells / 64; ++word) {
+        const uint32_t low = word * 64, from = std::max(first, low), to = std::min(first + count, low + 64);
+        if (from >= to) continue;
+        const uint64_t bits = to - from == 64 ? ~uint64_t(0) : ((uint64_t(1) << (to - from)) - 1);
+        op.gaps[word] |= bits << (from - low);
+    }
+}
 
 }  // namespace
 
@@ -61,10 +75,12 @@ struct Surface {
     int imageScale = 1;
     std::vector<PendingOp> ops;        // ops[base] onwards are pending; the ones before are covered
     size_t base = 0;
+    size_t dropped = 0;                // dropped operations from `base` on
+    // The last operation, an opaque run of rows that may still grow downwards:
+    // what it covers is dropped once it stops growing. -1 for none.
+    int64_t growing = -1;
     std::vector<unsigned char> text;   // bytes of the pending text runs
     std::vector<int32_t> lastWithTop;  // per row: the latest live operation whose bounds start there
-    size_t dropped = 0;                // dropped operations from `base` on
-    CoverRun cover;
     std::vector<cairo_glyph_t> glyphs; // scratch for rasterising a run
     uint64_t generation = 0;
 };
@@ -88,17 +104,14 @@ RECT Intersection(const RECT& a, const RECT& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
-void ResetIndex(Surface* s) {
-    s->lastWithTop.assign(size_t(std::max(s->height, 0)), -1);
-    s->cover = {};
-}
+void ResetIndex(Surface* s) { s->lastWithTop.assign(size_t(std::max(s->height, 0)), -1); }
 
 void ClearPending(Surface* s) {
     s->ops.clear();
     s->text.clear();
     s->base = 0;
     s->dropped = 0;
-    s->cover = {};
+    s->growing = -1;
     std::fill(s->lastWithTop.begin(), s->lastWithTop.end(), -1);
 }
 
@@ -125,9 +138,33 @@ void DropCovered(Surface* s, const RECT& cover, size_t before) {
     }
 }
 
+// An opaque operation at `index` that covers `bounds`: when that is the whole
+// surface every operation before it goes at once, else those inside it.
+bool CoversSurface(const Surface* s, const RECT& r) {
+    return r.left == 0 && r.top == 0 && r.right == s->width && r.bottom == s->height;
+}
+
+void DropUnder(Surface* s, size_t index, const RECT& bounds) {
+    if (CoversSurface(s, bounds)) {
+        s->base = index;
+        s->dropped = 0;  // nothing after it is dropped yet: it is the last operation
+    } else if (bounds.right - bounds.left >= MinimumDropWidth) {
+        DropCovered(s, bounds, index);
+    }
+}
+
+// The growing run of rows stops growing: it drops what it covers now.
+void Settle(Surface* s) {
+    if (s->growing < 0) return;
+    const auto index = size_t(s->growing);
+    s->growing = -1;
+    if (index >= s->base) DropUnder(s, index, s->ops[index].bounds);
+}
+
 // Removes the covered and the dropped operations and their text, keeping the
 // order of the rest.
 void Compact(Surface* s) {
+    Settle(s);
     size_t keep = 0, textKeep = 0;
     for (size_t i = s->base; i < s->ops.size(); ++i) {
         PendingOp& op = s->ops[i];
@@ -142,7 +179,6 @@ void Compact(Surface* s) {
     s->text.resize(textKeep);
     s->base = 0;
     s->dropped = 0;
-    s->cover = {};
     std::fill(s->lastWithTop.begin(), s->lastWithTop.end(), -1);
     for (size_t i = 0; i < s->ops.size(); ++i) {
         PendingOp& op = s->ops[i];
@@ -165,6 +201,7 @@ void AppendBytes(Surface* s, std::span<const unsigned char> bytes) {
 // It is built in place: a copy of a freshly written record costs more than
 // writing it.
 PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
+    Settle(s);
     PendingOp& op = s->ops.emplace_back();
     op.kind = kind;
     op.bounds = bounds;
@@ -172,49 +209,21 @@ PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
     return op;
 }
 
-// A cover run that stopped short of the bottom drops, late, what each of its
-// rows would have dropped when it was committed.
-void CloseCover(Surface* s) {
-    if (!s->cover.open) return;
-    s->cover.open = false;
-    for (size_t i = s->cover.first; i <= s->cover.last; ++i) DropCovered(s, s->ops[i].bounds, s->cover.first);
-}
-
-// Whether the operation at `index` carries the cover run on (or starts one at
-// the top row). Once the run reaches the bottom, every operation before it is
-// covered: they go at once, by moving `base`.
-bool ExtendCover(Surface* s, const RECT& bounds, size_t index) {
-    if (bounds.left != 0 || bounds.right != s->width) return false;
-    CoverRun& run = s->cover;
-    if (bounds.top == 0) {
-        CloseCover(s);
-        run = {true, index, index, bounds.bottom};
-    } else if (run.open && bounds.top == run.bottom && index == run.last + 1) {
-        run.last = index;
-        run.bottom = bounds.bottom;
-    } else {
-        return false;
-    }
-    if (run.bottom < s->height) return true;
-    s->base = run.first;
-    s->dropped = 0;  // the run's own operations are all live
-    run = {};
-    return true;
-}
-
-// Makes the last operation, of these bounds, live: an opaque one first drops
-// what it covers.
-void Commit(Surface* s, const RECT& bounds, bool covers) {
+// Makes the last operation, of these bounds, live. `covers`: it is opaque
+// over all of its bounds, and drops what lies under it; a run of rows does
+// that when it stops growing.
+void Commit(Surface* s, const RECT& bounds, bool covers, bool rows = false) {
     ++s->generation;
     const size_t index = s->ops.size() - 1;
     s->ops[index].nextSameTop = s->lastWithTop[size_t(bounds.top)];
     s->lastWithTop[size_t(bounds.top)] = int32_t(index);
-    if (!covers || !ExtendCover(s, bounds, index)) {
-        CloseCover(s);
-        if (covers && bounds.right - bounds.left >= MinimumDropWidth) DropCovered(s, bounds, index);
-    }
-    const size_t dead = s->base + s->dropped;
-    if (!s->cover.open && dead >= CompactAfter && dead * 2 >= s->ops.size()) Compact(s);
+    if (covers && rows)
+        s->growing = int64_t(index);
+    else if (covers)
+        DropUnder(s, index, bounds);
+    const size_t dead = s->base + s->dropped, deadText = s->ops[s->base].textOffset;
+    if ((dead >= CompactAfter && dead * 2 >= s->ops.size()) || (deadText >= CompactTextAfter && deadText * 2 >= s->text.size()))
+        Compact(s);
     // Drawing that nothing covers (inversions through GetDC, say) on a surface
     // that is never presented must not grow without bound.
     if (LiveOps(s) >= FlushAfter) Rasterize(s, s->imageScale);
@@ -255,31 +264,59 @@ void ShowGlyphsClipped(cairo_t* cr, const RECT& clip, std::span<const cairo_glyp
     cairo_restore(cr);
 }
 
+// The background of a run: its rectangle, or the stretches of cells between
+// its gaps.
+void FillBackground(cairo_t* cr, const PendingOp& op, const RECT& bounds) {
+    if (!HasGaps(op)) {
+        FillPixels(cr, bounds, op.background);
+        return;
+    }
+    const int cw = op.font->cellWidth;
+    for (uint32_t first = 0; first < op.textCount;) {
+        uint32_t end = first;
+        while (end < op.textCount && !IsGap(op, end)) ++end;
+        const RECT cells{std::max(op.x + int(first) * cw, bounds.left), bounds.top,
+                         std::min(op.x + int(end) * cw, bounds.right), bounds.bottom};
+        if (cells.left < cells.right) FillPixels(cr, cells, op.background);
+        first = end + 1;
+    }
+}
+
 // A run of joined cells looks as its cells drawn one by one: a glyph whose ink
 // would cross into a neighbour is drawn alone, clipped to its own cell; the
-// others cannot touch each other's pixels and go in one call.
-void DrawText(Surface* s, cairo_t* cr, const PendingOp& op) {
-    if (op.opaque) FillPixels(cr, op.bounds, op.background);
+// others cannot touch each other's pixels and go in one call. Each row of a
+// run of rows is drawn inside its own row, as if it were a run of its own.
+void DrawTextRow(Surface* s, cairo_t* cr, const PendingOp& op, uint32_t row) {
     const FontFace* font = op.font;
-    cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
+    const uint32_t count = op.textCount / op.rows, first = row * count;
+    const int top = op.y + int(row) * font->cellHeight;
+    const RECT bounds = op.rows == 1 ? op.bounds : Intersection(op.bounds, {op.bounds.left, top, op.bounds.right, top + font->cellHeight});
+    if (op.opaque) FillBackground(cr, op, bounds);
     SetSource(cr, op.colour);
     s->glyphs.clear();
     int pen = op.x;
-    const double baseline = op.y + font->ascent;
-    for (uint32_t i = 0; i < op.textCount; ++i) {
-        const unsigned char byte = s->text[op.textOffset + i];
+    const double baseline = top + font->ascent;
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned char byte = s->text[op.textOffset + first + i];
         const FontGlyph& glyph = font->glyphs[byte];
         const cairo_glyph_t drawn{glyph.index, double(pen), baseline};
-        if (glyph.drawn && op.cells && GlyphLeavesCell(font, s->imageScale, byte)) {
-            const RECT cell{std::max(pen, op.bounds.left), op.bounds.top, std::min(pen + glyph.advance, op.bounds.right),
-                            op.bounds.bottom};
+        if (IsGap(op, i)) {
+            // a gap draws nothing
+        } else if (glyph.drawn && op.cells && GlyphLeavesCell(font, s->imageScale, byte)) {
+            const RECT cell{std::max(pen, bounds.left), bounds.top, std::min(pen + glyph.advance, bounds.right),
+                            bounds.bottom};
             if (cell.left < cell.right) ShowGlyphsClipped(cr, cell, {&drawn, 1});
         } else if (glyph.drawn) {
             s->glyphs.push_back(drawn);
         }
         pen += glyph.advance;
     }
-    ShowGlyphsClipped(cr, op.bounds, s->glyphs);
+    ShowGlyphsClipped(cr, bounds, s->glyphs);
+}
+
+void DrawText(Surface* s, cairo_t* cr, const PendingOp& op) {
+    cairo_set_scaled_font(cr, ScaledFontFor(op.font, s->imageScale));
+    for (uint32_t row = 0; row < op.rows; ++row) DrawTextRow(s, cr, op, row);
 }
 
 void Apply(Surface* s, cairo_t* cr, const PendingOp& op) {
@@ -399,27 +436,6 @@ size_t PendingSurfaceOperations(const Surface* s) { return s ? LiveOps(s) : 0; }
 
 namespace {
 
-// What a text call draws with: the context's font, colours, mode and clip.
-struct TextStyle {
-    const FontFace* font;
-    COLORREF colour, background;
-    bool opaque;
-    const RECT* clip;
-};
-
-// The last operation, when it is a run of joined cells in this style, not cut
-// at the surface's edge, whose text ends the text buffer: a one-character
-// string that starts where it ends, on its row, may join it.
-PendingOp* OpenCellRun(Surface* s, const TextStyle& style) {
-    if (s->ops.size() == s->base) return nullptr;
-    PendingOp& last = s->ops.back();
-    const bool open = last.kind == OpKind::Text && last.cells && last.font == style.font &&
-                      last.colour == style.colour && last.opaque == style.opaque &&
-                      (!style.opaque || last.background == style.background) && last.bounds.right == last.penEnd &&
-                      last.textOffset + last.textCount == s->text.size();
-    return open ? &last : nullptr;
-}
-
 // An inversion that continues the last one, along its rows or below its
 // columns, joins it: complementing two rectangles side by side is
 // complementing their union.
@@ -449,9 +465,10 @@ VisibleRun Visible(std::span<const unsigned char> text, int x, const FontFace* f
     VisibleRun run{0, 0, x, x};
     if (font->monospace) {  // every advance is the cell width: no walk over the characters
         const int64_t cw = font->cellWidth, size = int64_t(text.size());
+        if (x >= 0 && x + size * cw <= width) return {0, text.size(), x, x + size * cw};  // all of it
         const int64_t first = x < 0 ? std::min(size, -int64_t(x) / cw) : 0;
         run.pen = x + first * cw;
-        int64_t count = size - first;  // divides only for a run cut at the right edge
+        int64_t count = size - first;
         if (run.pen + count * cw > width) count = run.pen < width ? (width - run.pen + cw - 1) / cw : 0;
         run.first = size_t(first);
         run.last = size_t(first + count);
@@ -466,12 +483,92 @@ VisibleRun Visible(std::span<const unsigned char> text, int x, const FontFace* f
     return run;
 }
 
-// A text run as a new operation. Only the characters whose cells meet the
-// surface are kept; the run's rectangle clipped to the surface stays the same.
+// Where a run of text lies when all of it is drawn: inside the surface and the
+// clip, nothing cut. Only then may it join the last operation.
+struct WholeRun {
+    bool whole = false;
+    RECT bounds{};  // its cells
+};
+
+WholeRun Whole(const Surface* s, const TextStyle& style, int x, int y, std::span<const unsigned char> text) {
+    const FontFace* font = style.font;
+    const int64_t width = font->monospace ? int64_t(text.size()) * font->cellWidth : TextWidth(font, text);
+    if (x < 0 || y < 0 || x + width > s->width || y + font->cellHeight > s->height) return {};
+    const RECT bounds{x, y, int(x + width), y + font->cellHeight};
+    return {!style.clip || Inside(bounds, *style.clip), bounds};
+}
+
+// The last operation when it is a whole run (not cut by the surface or a clip)
+// in this style whose text ends the text buffer, so that more text may join it.
+PendingOp* OpenRun(Surface* s, const TextStyle& style, bool cells) {
+    if (s->ops.size() == s->base) return nullptr;
+    PendingOp& last = s->ops.back();
+    const int rowsHigh = last.rows * style.font->cellHeight;
+    const bool open = last.kind == OpKind::Text && last.cells == cells && last.font == style.font &&
+                      last.colour == style.colour && last.opaque == style.opaque &&
+                      (!style.opaque || last.background == style.background) && last.bounds.left == last.x &&
+                      last.bounds.right == last.penEnd && last.bounds.top == last.y &&
+                      last.bounds.bottom == last.y + rowsHigh && last.textOffset + last.textCount == s->text.size();
+    return open ? &last : nullptr;
+}
+
+// A whole run of text that continues the last one a row further down, over
+// the same columns, becomes a row more of it.
+bool JoinRow(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
+    PendingOp* last = OpenRun(s, style, false);
+    if (!last || last->x != cells.left || last->penEnd != cells.right || last->bounds.bottom != cells.top ||
+        last->rows == UINT16_MAX || last->textCount / last->rows != text.size())
+        return false;
+    AppendBytes(s, text);
+    ++s->generation;
+    last->textCount += uint32_t(text.size());
+    ++last->rows;
+    last->bounds.bottom = cells.bottom;
+    // Grown over the whole surface, it drops everything before it now.
+    if (s->growing == int64_t(s->ops.size() - 1) && CoversSurface(s, last->bounds)) Settle(s);
+    return true;
+}
+
+// The whole cells between the end of a run of a monospace font and `x`, or -1
+// when `x` does not start a cell of it after its end.
+int64_t GapBefore(const PendingOp* run, int x) {
+    if (x == run->penEnd) return 0;
+    const int64_t after = int64_t(x) - run->penEnd, cw = run->font->cellWidth;
+    if (!run->font->monospace || after < 0 || after > int64_t(MaxRunCells) * cw || after % cw) return -1;
+    return after / cw;
+}
+
+// Whole cells that continue the open run of cells on its row, or start a few
+// whole cells after it (the cells between are a gap that draws nothing),
+// join it.
+bool JoinCells(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
+    PendingOp* run = OpenRun(s, style, true);
+    if (!run || run->rows != 1 || run->y != cells.top) return false;
+    const int64_t gap = GapBefore(run, cells.left);
+    if (gap < 0 || (gap > 0 && run->textCount + gap + text.size() > MaxRunCells)) return false;
+    if (gap) {
+        SetGap(*run, run->textCount, uint32_t(gap));
+        s->text.insert(s->text.end(), size_t(gap), ' ');
+    }
+    AppendBytes(s, text);
+    ++s->generation;
+    run->textCount += uint32_t(gap) + uint32_t(text.size());
+    run->penEnd = run->bounds.right = cells.right;
+    return true;
+}
+
+// A text run as a new operation, or joined to the last one. Only the
+// characters whose cells meet the surface are kept; the run's rectangle
+// clipped to the surface stays the same. `cells`: each character is drawn as
+// if alone in its own cell, so that one-cell runs and strings of cells side
+// by side join as one.
 void AppendText(Surface* s, const TextStyle& style, int x, int y, std::span<const unsigned char> text, bool cells) {
+    const WholeRun whole = Whole(s, style, x, y, text);
+    if (whole.whole && (cells ? JoinCells(s, style, whole.bounds, text) : JoinRow(s, style, whole.bounds, text)))
+        return;
     const FontFace* font = style.font;
     if (y >= s->height || int64_t(y) + font->cellHeight <= 0) return;
-    const VisibleRun run = Visible(text, x, font, s->width);
+    const VisibleRun run = whole.whole ? VisibleRun{0, text.size(), x, whole.bounds.right} : Visible(text, x, font, s->width);
     if (run.first == run.last) return;
     RECT bounds{int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
     if (style.clip) bounds = Intersection(bounds, *style.clip);
@@ -487,30 +584,8 @@ void AppendText(Surface* s, const TextStyle& style, int x, int y, std::span<cons
     op.font = font;
     op.textCount = uint32_t(run.last - run.first);
     AppendBytes(s, text.subspan(run.first, run.last - run.first));
-    Commit(s, bounds, style.opaque && !cells);  // a run of cells is left for the next row to drop
-}
-
-// Characters side by side, each drawn as if alone in its own cell: they join
-// the open run of cells when they continue it, or start a run of their own. A
-// clip that cuts the characters, or a run cut above or below, keeps them apart:
-// the joined run has one rectangle for all its cells.
-void RecordCells(Surface* s, const TextStyle& style, int x, int y, std::span<const unsigned char> bytes) {
-    PendingOp* run = OpenCellRun(s, style);
-    if (run && run->y == y && run->penEnd == x && x < s->width) {
-        const VisibleRun visible = Visible(bytes, x, style.font, s->width);
-        RECT cells{x, y, int(std::min<int64_t>(visible.end, s->width)), y + style.font->cellHeight};
-        const bool whole = Clip(cells, s) && (!style.clip || Inside(cells, *style.clip));
-        if (whole && run->bounds.top == cells.top && run->bounds.bottom == cells.bottom) {
-            if (visible.last == 0) return;
-            AppendBytes(s, bytes.first(visible.last));
-            ++s->generation;
-            run->textCount += uint32_t(visible.last);
-            run->penEnd = int(std::min<int64_t>(visible.end, INT32_MAX));
-            run->bounds.right = cells.right;
-            return;
-        }
-    }
-    AppendText(s, style, x, y, bytes, true);
+    // A run of cells is left for the next row to drop.
+    Commit(s, bounds, style.opaque && !cells, !cells);
 }
 
 bool AllEqual(const int* values, size_t count, int value) {
@@ -536,50 +611,31 @@ void RecordPlacedString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
     int64_t x = t.x;
     for (UINT i = 0; i < t.n;) {
         const UINT end = ContinuingCharacters(t, i, style.font);
-        if (x > INT32_MIN && x < INT32_MAX) RecordCells(s, style, int(x), t.y, {bytes + i, end - i});
+        if (x > INT32_MIN && x < INT32_MAX) AppendText(s, style, int(x), t.y, {bytes + i, end - i}, true);
         if (end == t.n) break;
         for (; i < end; ++i) x += t.pdx[i];
     }
 }
 
-// One string of PolyTextOut or TextOut.
-void RecordString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
-    if (!t.lpstr || t.n == 0) return;
-    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
-    if (t.pdx)
-        RecordPlacedString(s, style, t);
-    else if (t.n == 1)
-        RecordCells(s, style, t.x, t.y, bytes);
-    else
-        AppendText(s, style, t.x, t.y, bytes, false);
-}
-
 }  // namespace
 
-void RecordFill(Surface* s, const RECT& rect, COLORREF colour) {
-    RECT bounds = rect;
+void RecordFill(Surface* s, RECT bounds, COLORREF colour) {
     if (!s || !Clip(bounds, s)) return;
     NewOp(s, OpKind::Fill, bounds).colour = colour & 0xFFFFFF;
     Commit(s, bounds, true);
 }
 
-void RecordInvert(Surface* s, const RECT& rect) {
-    RECT bounds = rect;
+void RecordInvert(Surface* s, RECT bounds) {
     if (!s || !Clip(bounds, s) || JoinInversion(s, bounds)) return;
     NewOp(s, OpKind::Invert, bounds);
     Commit(s, bounds, false);
 }
 
-void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
-                   COLORREF background, bool opaque, const RECT* clip) {
-    if (!s) return;
-    const TextStyle style{font, colour & 0xFFFFFF, background & 0xFFFFFF, opaque, clip};
-    for (const POLYTEXT& t : strings) RecordString(s, style, t);
-}
-
-void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
-    if (!s) return;
-    const TextStyle style{font, colour & 0xFFFFFF, background & 0xFFFFFF, opaque, clip};
-    RecordString(s, style, {x, y, UINT(text.size()), reinterpret_cast<const char*>(text.data())});
+void RecordString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
+    if (!s || !t.lpstr || t.n == 0) return;
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
+    if (t.pdx)
+        RecordPlacedString(s, style, t);
+    else
+        AppendText(s, style, t.x, t.y, bytes, t.n == 1);
 }
