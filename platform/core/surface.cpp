@@ -52,6 +52,17 @@ struct PendingOp {
     // Cells of a run of cells (monospace, at most MaxRunCells) that draw
     // nothing: the cells between strings of one row that joined one operation.
     uint64_t gaps[MaxRunCells / 64] = {};
+    // Text: cells drawn again over its rows, as runs of cells in another font
+    // of the same cell size (a window's bold cells over its rows of text):
+    // Surface::overlays from overlayOffset on.
+    const FontFace* overlayFont = nullptr;
+    uint32_t overlayOffset = 0, overlayCount = 0;
+};
+
+// Cells first to first + count - 1 of one row of a text run, drawn again in
+// its overlay font.
+struct Overlay {
+    uint32_t row = 0, first = 0, count = 0;
 };
 
 bool HasGaps(const PendingOp& op) { return (op.gaps[0] | op.gaps[1]) != 0; }
@@ -80,6 +91,7 @@ struct Surface {
     // what it covers is dropped once it stops growing. -1 for none.
     int64_t growing = -1;
     std::vector<unsigned char> text;   // bytes of the pending text runs
+    std::vector<Overlay> overlays;     // of the pending text runs
     std::vector<int32_t> lastWithTop;  // per row: the latest live operation whose bounds start there
     std::vector<cairo_glyph_t> glyphs; // scratch for rasterising a run
     uint64_t generation = 0;
@@ -109,6 +121,7 @@ void ResetIndex(Surface* s) { s->lastWithTop.assign(size_t(std::max(s->height, 0
 void ClearPending(Surface* s) {
     s->ops.clear();
     s->text.clear();
+    s->overlays.clear();
     s->base = 0;
     s->dropped = 0;
     s->growing = -1;
@@ -165,18 +178,22 @@ void Settle(Surface* s) {
 // order of the rest.
 void Compact(Surface* s) {
     Settle(s);
-    size_t keep = 0, textKeep = 0;
+    size_t keep = 0, textKeep = 0, overlaysKeep = 0;
     for (size_t i = s->base; i < s->ops.size(); ++i) {
         PendingOp& op = s->ops[i];
         if (op.kind == OpKind::Dropped) continue;
         std::memmove(s->text.data() + textKeep, s->text.data() + op.textOffset, op.textCount);
         op.textOffset = uint32_t(textKeep);
         textKeep += op.textCount;
+        std::copy_n(s->overlays.begin() + op.overlayOffset, op.overlayCount, s->overlays.begin() + ptrdiff_t(overlaysKeep));
+        op.overlayOffset = uint32_t(overlaysKeep);
+        overlaysKeep += op.overlayCount;
         if (keep != i) s->ops[keep] = op;
         ++keep;
     }
     s->ops.resize(keep);
     s->text.resize(textKeep);
+    s->overlays.resize(overlaysKeep);
     s->base = 0;
     s->dropped = 0;
     std::fill(s->lastWithTop.begin(), s->lastWithTop.end(), -1);
@@ -206,6 +223,7 @@ PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
     op.kind = kind;
     op.bounds = bounds;
     op.textOffset = uint32_t(s->text.size());
+    op.overlayOffset = uint32_t(s->overlays.size());
     return op;
 }
 
@@ -284,29 +302,25 @@ void FillBackground(cairo_t* cr, const PendingOp& op, const RECT& bounds) {
 
 // A run of joined cells looks as its cells drawn one by one: a glyph whose ink
 // would cross into a neighbour is drawn alone, clipped to its own cell; the
-// others cannot touch each other's pixels and go in one call. Each row of a
-// run of rows is drawn inside its own row, as if it were a run of its own.
-void DrawTextRow(Surface* s, cairo_t* cr, const PendingOp& op, uint32_t row) {
-    const FontFace* font = op.font;
-    const uint32_t count = op.textCount / op.rows, first = row * count;
-    const int top = op.y + int(row) * font->cellHeight;
-    const RECT bounds = op.rows == 1 ? op.bounds : Intersection(op.bounds, {op.bounds.left, top, op.bounds.right, top + font->cellHeight});
-    if (op.opaque) FillBackground(cr, op, bounds);
-    SetSource(cr, op.colour);
+// others cannot touch each other's pixels and go in one call. `count`
+// characters from `text`, the first at `pen` on the row that starts at `top`,
+// inside `bounds`; a cell for which `gap` holds draws nothing.
+template <typename Gap>
+void ShowRow(Surface* s, cairo_t* cr, const FontFace* font, const unsigned char* text, uint32_t count, int pen,
+             int top, const RECT& bounds, bool cells, Gap gap) {
     s->glyphs.clear();
-    int pen = op.x;
     const double baseline = top + font->ascent;
     for (uint32_t i = 0; i < count; ++i) {
-        const unsigned char byte = s->text[op.textOffset + first + i];
+        const unsigned char byte = text[i];
         const FontGlyph& glyph = font->glyphs[byte];
         const cairo_glyph_t drawn{glyph.index, double(pen), baseline};
-        if (IsGap(op, i)) {
-            // a gap draws nothing
-        } else if (glyph.drawn && op.cells && GlyphLeavesCell(font, s->imageScale, byte)) {
+        if (gap(i) || !glyph.drawn) {
+            // nothing to draw
+        } else if (cells && GlyphLeavesCell(font, s->imageScale, byte)) {
             const RECT cell{std::max(pen, bounds.left), bounds.top, std::min(pen + glyph.advance, bounds.right),
                             bounds.bottom};
             if (cell.left < cell.right) ShowGlyphsClipped(cr, cell, {&drawn, 1});
-        } else if (glyph.drawn) {
+        } else {
             s->glyphs.push_back(drawn);
         }
         pen += glyph.advance;
@@ -314,9 +328,40 @@ void DrawTextRow(Surface* s, cairo_t* cr, const PendingOp& op, uint32_t row) {
     ShowGlyphsClipped(cr, bounds, s->glyphs);
 }
 
+// Where row `row` of a text run starts (its glyphs' baseline lies an ascent below).
+int RowTop(const PendingOp& op, uint32_t row) { return op.y + int(row) * op.font->cellHeight; }
+
+// Row `row` of a text run: its rectangle inside the run's bounds.
+RECT RowBounds(const PendingOp& op, uint32_t row) {
+    const int top = RowTop(op, row);
+    return op.rows == 1 ? op.bounds : Intersection(op.bounds, {op.bounds.left, top, op.bounds.right, top + op.font->cellHeight});
+}
+
+// Each row of a run of rows is drawn inside its own row, as if it were a run
+// of its own; then the overlay cells, as runs of cells in their font.
 void DrawText(Surface* s, cairo_t* cr, const PendingOp& op) {
-    cairo_set_scaled_font(cr, ScaledFontFor(op.font, s->imageScale));
-    for (uint32_t row = 0; row < op.rows; ++row) DrawTextRow(s, cr, op, row);
+    const FontFace* font = op.font;
+    cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
+    const uint32_t perRow = op.textCount / op.rows;
+    for (uint32_t row = 0; row < op.rows; ++row) {
+        const RECT bounds = RowBounds(op, row);
+        if (op.opaque) FillBackground(cr, op, bounds);
+        SetSource(cr, op.colour);
+        ShowRow(s, cr, font, &s->text[op.textOffset + row * perRow], perRow, op.x, RowTop(op, row), bounds, op.cells,
+                [&op](uint32_t i) { return IsGap(op, i); });
+    }
+    if (!op.overlayCount) return;
+    cairo_set_scaled_font(cr, ScaledFontFor(op.overlayFont, s->imageScale));
+    const int cw = font->cellWidth;
+    for (uint32_t k = 0; k < op.overlayCount; ++k) {
+        const Overlay& o = s->overlays[op.overlayOffset + k];
+        const RECT row = RowBounds(op, o.row);
+        const RECT cells{op.x + int(o.first) * cw, row.top, op.x + int(o.first + o.count) * cw, row.bottom};
+        if (op.opaque) FillPixels(cr, cells, op.background);
+        SetSource(cr, op.colour);
+        ShowRow(s, cr, op.overlayFont, &s->text[op.textOffset + o.row * perRow + o.first], o.count, cells.left,
+                RowTop(op, o.row), cells, true, [](uint32_t) { return false; });
+    }
 }
 
 void Apply(Surface* s, cairo_t* cr, const PendingOp& op) {
@@ -557,6 +602,34 @@ bool JoinCells(Surface* s, const TextStyle& style, const RECT& cells, std::span<
     return true;
 }
 
+// Whole cells in another font that the last operation, a text run of the same
+// colours and cell size, already holds on one of its rows: they become
+// overlay cells of it, drawn over its rows in that font. Nothing lies between
+// the run and them, so drawing them with it is drawing them after it.
+bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
+    if (s->ops.size() == s->base) return false;
+    PendingOp& op = s->ops.back();
+    const FontFace* font = op.font;
+    if (op.kind != OpKind::Text || op.cells || op.font == style.font || !font->monospace || !style.font->monospace ||
+        font->cellWidth != style.font->cellWidth || font->cellHeight != style.font->cellHeight ||
+        op.colour != style.colour || op.opaque != style.opaque || (style.opaque && op.background != style.background) ||
+        (op.overlayFont && op.overlayFont != style.font) || op.overlayOffset + op.overlayCount != s->overlays.size() ||
+        !Inside(cells, op.bounds))
+        return false;
+    const int cw = font->cellWidth, ch = font->cellHeight;
+    const int dx = cells.left - op.x, dy = cells.top - op.y;
+    if (dx < 0 || dy < 0 || dx % cw || dy % ch) return false;
+    const uint32_t row = uint32_t(dy / ch), first = uint32_t(dx / cw), perRow = op.textCount / op.rows;
+    if (row >= op.rows || first + text.size() > perRow ||
+        std::memcmp(&s->text[op.textOffset + row * perRow + first], text.data(), text.size()) != 0)
+        return false;
+    s->overlays.push_back({row, first, uint32_t(text.size())});
+    op.overlayFont = style.font;
+    ++op.overlayCount;
+    ++s->generation;
+    return true;
+}
+
 // A text run as a new operation, or joined to the last one. Only the
 // characters whose cells meet the surface are kept; the run's rectangle
 // clipped to the surface stays the same. `cells`: each character is drawn as
@@ -564,7 +637,8 @@ bool JoinCells(Surface* s, const TextStyle& style, const RECT& cells, std::span<
 // by side join as one.
 void AppendText(Surface* s, const TextStyle& style, int x, int y, std::span<const unsigned char> text, bool cells) {
     const WholeRun whole = Whole(s, style, x, y, text);
-    if (whole.whole && (cells ? JoinCells(s, style, whole.bounds, text) : JoinRow(s, style, whole.bounds, text)))
+    if (whole.whole && (cells ? JoinOverlay(s, style, whole.bounds, text) || JoinCells(s, style, whole.bounds, text)
+                              : JoinRow(s, style, whole.bounds, text)))
         return;
     const FontFace* font = style.font;
     if (y >= s->height || int64_t(y) + font->cellHeight <= 0) return;
