@@ -39,7 +39,7 @@ struct PendingOp {
     OpKind kind = OpKind::Dropped;
     bool opaque = false;       // text: fills its rectangle with `background` first
     bool cells = false;        // text: one-cell runs joined; each glyph's ink stays in its own cell
-    uint16_t rows = 1;         // text: rows of textCount / rows characters, one below the other
+    uint16_t rows = 1;         // text: rows of `rowLength` characters, one below the other
     RECT bounds;               // clipped to the surface; every pixel the operation touches lies inside
     COLORREF colour = 0;       // fill colour, text colour
     COLORREF background = 0;   // text background
@@ -47,6 +47,7 @@ struct PendingOp {
     int penEnd = 0;            // text: where the next character would start
     uint32_t textOffset = 0;   // into Surface::text; for every kind, where its text would start
     uint32_t textCount = 0;
+    uint32_t rowLength = 0;    // text in rows: characters in each row, textCount / rows
     const FontFace* font = nullptr;
     int32_t nextSameTop = -1;  // the previous operation whose bounds start on the same row
     // Cells of a run of cells (monospace, at most MaxRunCells) that draw
@@ -64,6 +65,9 @@ struct PendingOp {
 struct Overlay {
     uint32_t row = 0, first = 0, count = 0;
 };
+
+// Characters in each row of a text run (a run of cells grows along its one row).
+uint32_t RowLength(const PendingOp& op) { return op.rows == 1 ? op.textCount : op.rowLength; }
 
 bool HasGaps(const PendingOp& op) { return (op.gaps[0] | op.gaps[1]) != 0; }
 bool IsGap(const PendingOp& op, uint32_t cell) { return cell < MaxRunCells && (op.gaps[cell / 64] >> (cell % 64) & 1); }
@@ -342,7 +346,7 @@ RECT RowBounds(const PendingOp& op, uint32_t row) {
 void DrawText(Surface* s, cairo_t* cr, const PendingOp& op) {
     const FontFace* font = op.font;
     cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
-    const uint32_t perRow = op.textCount / op.rows;
+    const uint32_t perRow = RowLength(op);
     for (uint32_t row = 0; row < op.rows; ++row) {
         const RECT bounds = RowBounds(op, row);
         if (op.opaque) FillBackground(cr, op, bounds);
@@ -562,7 +566,7 @@ PendingOp* OpenRun(Surface* s, const TextStyle& style, bool cells) {
 bool JoinRow(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
     PendingOp* last = OpenRun(s, style, false);
     if (!last || last->x != cells.left || last->penEnd != cells.right || last->bounds.bottom != cells.top ||
-        last->rows == UINT16_MAX || last->textCount / last->rows != text.size())
+        last->rows == UINT16_MAX || last->rowLength != text.size())
         return false;
     AppendBytes(s, text);
     ++s->generation;
@@ -616,11 +620,11 @@ bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::spa
         (op.overlayFont && op.overlayFont != style.font) || op.overlayOffset + op.overlayCount != s->overlays.size() ||
         !Inside(cells, op.bounds))
         return false;
-    const int cw = font->cellWidth, ch = font->cellHeight;
     const int dx = cells.left - op.x, dy = cells.top - op.y;
-    if (dx < 0 || dy < 0 || dx % cw || dy % ch) return false;
-    const uint32_t row = uint32_t(dy / ch), first = uint32_t(dx / cw), perRow = op.textCount / op.rows;
-    if (row >= op.rows || first + text.size() > perRow ||
+    if (dx < 0 || dy < 0) return false;
+    const auto cw = uint32_t(font->cellWidth), ch = uint32_t(font->cellHeight);
+    const uint32_t row = uint32_t(dy) / ch, first = uint32_t(dx) / cw, perRow = RowLength(op);
+    if (row * ch != uint32_t(dy) || first * cw != uint32_t(dx) || row >= op.rows || first + text.size() > perRow ||
         std::memcmp(&s->text[op.textOffset + row * perRow + first], text.data(), text.size()) != 0)
         return false;
     s->overlays.push_back({row, first, uint32_t(text.size())});
@@ -656,7 +660,7 @@ void AppendText(Surface* s, const TextStyle& style, int x, int y, std::span<cons
     op.y = y;
     op.penEnd = int(std::min<int64_t>(run.end, INT32_MAX));
     op.font = font;
-    op.textCount = uint32_t(run.last - run.first);
+    op.textCount = op.rowLength = uint32_t(run.last - run.first);
     AppendBytes(s, text.subspan(run.first, run.last - run.first));
     // A run of cells is left for the next row to drop.
     Commit(s, bounds, style.opaque && !cells, !cells);
