@@ -8,10 +8,12 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/connection.h"
 #include "platform/headless.h"
 #include "resources/ids.h"
+#include "settings/settings.h"
 #include "shell/app.h"
 #include "terminal/display.h"
 #include "tests/support/loopback_server.h"
@@ -20,55 +22,63 @@
 
 namespace {
 
-constexpr size_t HighWater = 1 << 20;      // bytes owed at which reading stops
-constexpr size_t OneReadsAnswers = 102;    // what one read of 100 bytes of IAC DO can ask for
-constexpr size_t Requests = 3'000'000;     // IAC DO o, o counting up: 9 MB, more than the sockets hold
-constexpr int HoldMs = 1500;               // how long the host goes on not reading once the program holds
+constexpr size_t OneRead = 100;  // the most bytes one read takes
+constexpr int HoldMs = 1500;     // how long the host goes on not reading once the program holds
 constexpr int TimeoutMs = 60000;
+constexpr int HostReceiveBuffer = 65536;  // so the sockets hold at most the program's send buffer and this
 
-constexpr char IAC = char(0xFF), DO = char(0xFD), WILL = char(0xFB), WONT = char(0xFC);
-
-char OptionOf(size_t request) { return char(request % 256); }
-
-std::string Answer(char option) { return {IAC, option == 24 ? WILL : WONT, option}; }
-
-// The host's requests, a block at a time, sent until all are out or the program has gone.
-void SendRequests(ServerSession& s) {
-    std::string block;
-    for (size_t i = 0; i < Requests;) {
-        block.clear();
-        for (; i < Requests && block.size() < 3 * 4096; ++i) block += {IAC, DO, OptionOf(i)};
-        if (!s.Send(block)) return;
-    }
-}
-
-// What a program that answered every request and had `keys` typed somewhere
-// between two answers sent: the keys are taken out and returned, and the
-// answers must be those of the requests, in order.
-struct Delivered {
-    size_t answersInOrder = 0;  // answers matching the requests, counted from the first
-    size_t answers = 0;
-    std::string keys;
-    bool keysTogether = true;   // the keys lie between two answers, not scattered
+// A host's request and the program's answer to it; the n-th request of a
+// flood may differ from the others so that the order of the answers shows.
+struct RequestKind {
+    const char* name;
+    size_t requests;   // enough that the answers are more than the sockets and the mark hold
+    std::string (*request)(size_t n);
+    std::string (*answer)(size_t n);
+    size_t requestSize;
+    size_t answerSize;
 };
 
-Delivered Split(const std::string& received) {
-    Delivered d;
-    bool inOrder = true;
-    size_t keysAt = std::string::npos;
-    for (size_t i = 0; i < received.size();) {
-        if (received[i] != IAC) {
-            if (keysAt != std::string::npos && keysAt != d.answers) d.keysTogether = false;
-            keysAt = d.answers;
-            d.keys += received[i++];
-            continue;
-        }
-        inOrder = inOrder && received.compare(i, 3, Answer(OptionOf(d.answers))) == 0;
-        if (inOrder) ++d.answersInOrder;
-        ++d.answers;
-        i += 3;
+constexpr char IAC = char(0xFF), DO = char(0xFD), WILL = char(0xFB), WONT = char(0xFC), ESC = 0x1B;
+
+char OptionOf(size_t n) { return char(n % 256); }
+
+void PrintTo(const RequestKind& kind, std::ostream* out) { *out << kind.name; }
+
+const RequestKind requestKinds[] = {
+    {"IacDoCountingUp", 3'000'000, [](size_t n) { return std::string{IAC, DO, OptionOf(n)}; },
+     [](size_t n) { return std::string{IAC, OptionOf(n) == 24 ? WILL : WONT, OptionOf(n)}; }, 3, 3},
+    {"EscZ", 1'200'000, [](size_t) { return std::string{ESC, 'Z'}; },
+     [](size_t) { return std::string("\x1b[?1;7c"); }, 2, 7},
+};
+
+// Sends `count` requests; false when the program went before it had them all.
+bool SendRequests(ServerSession& s, const RequestKind& kind, size_t count) {
+    std::string block;
+    for (size_t n = 0; n < count;) {
+        block.clear();
+        for (; n < count && block.size() < 16384; ++n) block += kind.request(n);
+        if (!s.Send(block)) return false;
     }
-    return d;
+    return true;
+}
+
+std::string Answers(const RequestKind& kind) {
+    std::string answers;
+    answers.reserve(kind.requests * kind.answerSize);
+    for (size_t n = 0; n < kind.requests; ++n) answers += kind.answer(n);
+    return answers;
+}
+
+// Whether `received` is every answer in order with `keys` together somewhere between them.
+::testing::AssertionResult AnswersWithKeys(const std::string& received, const std::string& answers,
+                                           const std::string& keys) {
+    if (received.size() != answers.size() + keys.size())
+        return ::testing::AssertionFailure()
+               << received.size() << " bytes arrived, " << answers.size() + keys.size() << " expected";
+    const size_t at = size_t(std::mismatch(answers.begin(), answers.end(), received.begin()).first - answers.begin());
+    if (received.compare(at, keys.size(), keys) != 0 || received.compare(at + keys.size(), std::string::npos, answers, at) != 0)
+        return ::testing::AssertionFailure() << "answers and keys differ from byte " << at << " on";
+    return ::testing::AssertionSuccess();
 }
 
 class HostileHost : public ::testing::Test {
@@ -77,70 +87,84 @@ protected:
     void TearDown() override { ResetProgramState(); }
 };
 
-// Owed answers never grow past the high-water mark and one read's answers;
-// keys typed and the scroll-back used meanwhile; then the host reads and gets
+class Flood : public HostileHost, public ::testing::WithParamInterface<RequestKind> {};
+
+// Owed answers never grow past the high-water mark and one read's answers.
+// Meanwhile the window works: a selection is copied, Setup opens and closes,
+// the scroll bar pages back and keys are typed. Then the host reads, gets
 // every answer in order with the keys among them, and closes.
-TEST_F(HostileHost, FloodOfRequestsIsHeldBackUntilTheHostReads) {
+TEST_P(Flood, IsHeldBackUntilTheHostReads) {
+    const RequestKind& kind = GetParam();
+    const std::string keys = "ab\x1b[A";
+    const std::string answers = Answers(kind);
     std::atomic<bool> startReading = false;
-    LoopbackServer server;
+    LoopbackServer server(HostReceiveBuffer);
     server.Run([&](ServerSession& s) {
-        std::thread sender([&] { SendRequests(s); });
+        std::thread sender([&] { SendRequests(s, kind, kind.requests); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
         while (!startReading && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const size_t expected = 3 * Requests + 5;  // the answers and "ab" ESC [ A
-        while (s.Received().size() < expected && std::chrono::steady_clock::now() < deadline) s.ReadUntilClosed(100);
+        while (s.Received().size() < answers.size() + keys.size() && std::chrono::steady_clock::now() < deadline)
+            s.ReadUntilClosed(100);
         sender.join();
+    });
+    std::vector<std::string> dialogs;
+    headless::SetDialogHandler([&](const char* name, HWND dialog) {
+        if (std::string(name) != "SETUP") return;
+        dialogs.push_back(name);
+        headless::ClickButton(dialog, IdCancel);
     });
 
     size_t mostOwed = 0;
     int viewTopWhileHeld = 0;
+    std::string copied;
     std::chrono::steady_clock::time_point heldSince;
     ProgramDriver driver;
-    auto owed = [] { return connection.pendingOutput.size(); };
-    auto watch = [&] {
-        mostOwed = std::max(mostOwed, owed());
-        return true;
-    };
-    driver
-        .When([&] { return watch() && owed() >= HighWater; },
+    driver.EveryTick([&] { mostOwed = std::max(mostOwed, connection.pendingOutput.size()); })
+        .When([&] { return connection.pendingOutput.size() >= OutputHighWater; },
               [&] {
                   heldSince = std::chrono::steady_clock::now();
-                  headless::Scroll(app.mainWindow, SB_PAGEUP);
-                  viewTopWhileHeld = display.viewTop;
-                  headless::TypeText("ab");
-                  headless::PressKey(VK_UP);
+                  // The first row (the banner) selected with the mouse and copied.
+                  headless::Mouse(app.mainWindow, WM_LBUTTONDOWN, 0, 0);
+                  headless::Mouse(app.mainWindow, WM_MOUSEMOVE, 18 * terminalFonts.cellWidth - 1, 0);
+                  headless::Mouse(app.mainWindow, WM_LBUTTONUP, 18 * terminalFonts.cellWidth - 1, 0);
+                  headless::ChooseMenuCommand(app.mainWindow, CmdCopy);
+                  headless::ChooseMenuCommand(app.mainWindow, CmdSetupDialog);
               })
-        .When([&] { return watch() && std::chrono::steady_clock::now() - heldSince > std::chrono::milliseconds(HoldMs); },
+        .Then([&] {
+            copied = headless::ClipboardText();
+            headless::Scroll(app.mainWindow, SB_PAGEUP);
+            viewTopWhileHeld = display.viewTop;
+            headless::TypeText("ab");
+            headless::PressKey(VK_UP);
+        })
+        .When([&] { return std::chrono::steady_clock::now() - heldSince > std::chrono::milliseconds(HoldMs); },
               [&] { startReading = true; });
-    // Sampled on every tick until the end, through the driver's last step.
-    driver.When([&] { return !watch(); }, [] {});
 
     EXPECT_EQ(RunOrvandale({"127.0.0.1", server.portText()}), 0);
     const std::string received = server.Join();
 
-    EXPECT_TRUE(startReading) << "the program never owed " << HighWater << " bytes";
-    EXPECT_LE(mostOwed, HighWater + OneReadsAnswers) << "bytes owed to a host that does not read";
+    EXPECT_TRUE(startReading) << "the program never owed " << OutputHighWater << " bytes";
+    const size_t oneReadsAnswers = (OneRead / kind.requestSize + 1) * kind.answerSize;
+    EXPECT_LE(mostOwed, OutputHighWater + oneReadsAnswers) << "bytes owed to a host that does not read";
+    EXPECT_EQ(copied, "Orvandale v0.9.0.2\r\n");
+    EXPECT_EQ(dialogs, std::vector<std::string>{"SETUP"});
     EXPECT_LT(viewTopWhileHeld, LiveViewTop) << "the scroll bar did not page back while reading was held";
-    const Delivered d = Split(received);
-    EXPECT_EQ(d.answers, Requests);
-    EXPECT_EQ(d.answersInOrder, Requests) << "answers lost or out of order";
-    EXPECT_EQ(d.keys, "ab\x1b[A");
-    EXPECT_TRUE(d.keysTogether);
+    EXPECT_TRUE(AnswersWithKeys(received, answers, keys));
 }
 
-// Exit while reading is held ends the program at once, whatever it still owes.
+INSTANTIATE_TEST_SUITE_P(HostileHost, Flood, ::testing::ValuesIn(requestKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Exit while reading is held ends the program at once, whatever it still owes;
+// the host, blocked in sending all the while, sees the connection go.
 TEST_F(HostileHost, ExitEndsAtOnceWhileReadingIsHeld) {
+    constexpr size_t Endless = 100'000'000;  // more than the program takes before Exit
     std::atomic<bool> clientGone = false;
-    LoopbackServer server;
-    server.Run([&](ServerSession& s) {
-        SendRequests(s);
-        s.ReadUntilClosed(TimeoutMs);
-        clientGone = true;
-    });
+    LoopbackServer server(HostReceiveBuffer);
+    server.Run([&](ServerSession& s) { clientGone = !SendRequests(s, requestKinds[0], Endless); });
     ProgramDriver driver;
-    driver.When([] { return connection.pendingOutput.size() >= HighWater; },
-                [] { headless::PressKey('X', headless::Alt); });
+    driver.When([] { return connection.readsHeld; }, [] { headless::PressKey('X', headless::Alt); });
     EXPECT_EQ(RunOrvandale({"127.0.0.1", server.portText()}), 0);
     EXPECT_TRUE(driver.Finished());
     server.Join();

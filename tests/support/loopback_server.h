@@ -31,7 +31,9 @@ private:
 class LoopbackServer {
 public:
     using Script = std::function<void(ServerSession&)>;
-    LoopbackServer();
+    // A receive buffer of `receiveBuffer` bytes when not 0: the kernel then
+    // holds only that much for a host that does not read.
+    explicit LoopbackServer(int receiveBuffer = 0);
     ~LoopbackServer();
     uint16_t port() const { return port_; }
     std::string portText() const { return std::to_string(port_); }

@@ -37,3 +37,5 @@ void WriteAll(int fd, const std::string& bytes) {
         done += size_t(n);
     }
 }
+
+void ShutdownSending(int fd) { shutdown(fd, SHUT_WR); }

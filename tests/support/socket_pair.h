@@ -14,3 +14,5 @@ void CloseSocketPair(SocketPair& pair);
 // Everything the peer can read now without waiting.
 std::string ReadAvailable(int fd);
 void WriteAll(int fd, const std::string& bytes);
+// The end of what `fd` sends: the other end reads to the end, then sees it closed.
+void ShutdownSending(int fd);
