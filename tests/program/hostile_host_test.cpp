@@ -89,7 +89,7 @@ protected:
 
 class Flood : public HostileHost, public ::testing::WithParamInterface<RequestKind> {};
 
-// Owed answers never grow past the high-water mark and one read's answers.
+// Owed bytes never grow past the high-water mark, one read's answers and the keys.
 // Meanwhile the window works: a selection is copied, Setup opens and closes,
 // the scroll bar pages back and keys are typed. Then the host reads, gets
 // every answer in order with the keys among them, and closes.
@@ -145,8 +145,9 @@ TEST_P(Flood, IsHeldBackUntilTheHostReads) {
     const std::string received = server.Join();
 
     EXPECT_TRUE(startReading) << "the program never owed " << OutputHighWater << " bytes";
+    // The read that reached the mark answered what it held; the keys came on top.
     const size_t oneReadsAnswers = (OneRead / kind.requestSize + 1) * kind.answerSize;
-    EXPECT_LE(mostOwed, OutputHighWater + oneReadsAnswers) << "bytes owed to a host that does not read";
+    EXPECT_LE(mostOwed, OutputHighWater + oneReadsAnswers + keys.size()) << "bytes owed to a host that does not read";
     EXPECT_EQ(copied, "Orvandale v0.9.0.2\r\n");
     EXPECT_EQ(dialogs, std::vector<std::string>{"SETUP"});
     EXPECT_LT(viewTopWhileHeld, LiveViewTop) << "the scroll bar did not page back while reading was held";
