@@ -30,8 +30,8 @@
 #include "tests/support/process.h"
 #include "tests/support/program_state.h"
 
-// The leak suppressions built into every test executable: the caches of the font
-// and graphics libraries. A sanitizer build of the program gets them too.
+// The leak suppressions built into every test executable (tests/sanitizer/lsan.supp);
+// a sanitizer build of the program has them too.
 extern "C" const char* __lsan_default_suppressions();
 
 namespace {
@@ -193,6 +193,11 @@ protected:
     }
 
     void TearDown() override {
+        // A program that ended by itself ended cleanly; in a sanitizer build a
+        // report (an error, a leak at exit) ends it with another code.
+        for (gui::Process& program : programs)
+            if (const std::optional<int> code = program.Wait(0); code && *code != 0)
+                ADD_FAILURE() << "the program ended with exit code " << *code;
         for (gui::Process& program : programs) program.Kill();
         desktop.Stop();
         const std::string fresh = ResetProgramState();  // the headless window that a rendering left
