@@ -31,6 +31,7 @@
 #include "terminal/display.h"
 #include "terminal/screen.h"
 #include "terminal/selection.h"
+#include "tests/fuzz/fuzz_terminal.h"
 #include "tests/support/socket_pair.h"
 
 namespace {
@@ -99,20 +100,13 @@ void Prepare(uint8_t options, uint8_t place) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!mkdtemp(configHome)) std::abort();
-    setenv("XDG_CONFIG_HOME", configHome, 1);
-    headless::Reset();
-    if (!InitScreen("telnet.ini", CreateModuleInstance(&orvandaleResources), nullptr)) std::abort();
-    headless::Activate(app.mainWindow);
-    headless::Pump();
+    StartFuzzedTerminal(configHome);
     host = MakeDatagramPair(&hostHolds);
     if (host.ours < 0 || hostHolds < 64) std::abort();
     connection.socket = SOCKET(host.ours);
     std::atexit([] {
-        FreeScreen();
-        headless::Reset();
+        EndFuzzedTerminal(configHome);
         CloseSocketPair(host);
-        rmdir(configHome);
     });
     return 0;
 }
