@@ -4,6 +4,7 @@
 // standard error how long the client took to take everything.
 //
 //   flood_host [--port P] [--lines N] [--kind K] [--identify]
+//   flood_host [--port P] --hold SECONDS [--kind requests|identify]
 //
 // Kinds: plain, light, heavy, attributes, region (see bench/README.md).
 // Without --identify the host then closes its side and waits for the client to
@@ -13,13 +14,20 @@
 // of the accept and of the reply and stays connected until it is stopped, so
 // the caller can read the client's memory before it goes.
 //
+// With --hold it is a host that asks and does not read: for that many seconds
+// it sends Telnet option requests (IAC DO o) or identify requests (ESC Z) as
+// fast as the connection takes them and reads nothing; then it closes its side,
+// reads every answer until the client closes, and reports how many came.
+//
 // The port (0 by default: any free one) is printed on the first line of output.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,13 +62,67 @@ bool AwaitIdentifyReply(int fd) {
     }
 }
 
+// The requests of a host that asks and does not read, 32 at a time.
+std::string OptionRequests(long n) {
+    std::string requests;
+    for (long i = 0; i < 32; ++i) requests += {char(0xFF), char(0xFD), char((n * 32 + i) % 256)};
+    return requests;
+}
+
+std::string IdentifyRequests(long) {
+    std::string requests;
+    for (int i = 0; i < 32; ++i) requests += Identify;
+    return requests;
+}
+
+constexpr FloodKind holdKinds[] = {
+    {"requests", "", OptionRequests},
+    {"identify", "", IdentifyRequests},
+};
+
+// Sends what the connection takes for `seconds` without reading; the bytes sent.
+size_t FloodWithoutReading(int client, const FloodKind& kind, double seconds) {
+    const double start = Monotonic();
+    std::string block;
+    size_t sent = 0, offset = 0;
+    for (long next = 0; Monotonic() - start < seconds;) {
+        if (offset == block.size()) {
+            block.clear();
+            offset = 0;
+            while (block.size() < BlockBytes) block += kind.line(next++);
+        }
+        pollfd p{client, POLLOUT, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = send(client, block.data() + offset, block.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN) break;
+        if (n > 0) {
+            offset += size_t(n);
+            sent += size_t(n);
+        }
+    }
+    return sent;
+}
+
+int Hostile(int client, const FloodKind& kind, double seconds) {
+    const size_t sent = FloodWithoutReading(client, kind, seconds);
+    shutdown(client, SHUT_WR);
+    size_t answered = 0;
+    char sink[65536];
+    for (ssize_t n; (n = recv(client, sink, sizeof sink, 0)) > 0;) answered += size_t(n);
+    close(client);
+    std::fprintf(stderr, "flood_host: %s for %.0f s without reading: %zu bytes of requests sent, %zu bytes of answers read after\n",
+                 kind.name, seconds, sent, answered);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int port = 0;
     long lines = 100000;
     bool identify = false;
-    const FloodKind* kind = &floodKinds[0];
+    double hold = 0;
+    const char* kindName = "plain";
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
             port = std::atoi(argv[++i]);
@@ -68,17 +130,29 @@ int main(int argc, char** argv) {
             lines = std::atol(argv[++i]);
         } else if (!std::strcmp(argv[i], "--identify")) {
             identify = true;
+        } else if (!std::strcmp(argv[i], "--hold") && i + 1 < argc) {
+            hold = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--kind") && i + 1 < argc) {
-            kind = FindFloodKind(argv[++i]);
-            if (!kind) {
-                std::fprintf(stderr, "flood_host: unknown kind %s\n", argv[i]);
-                return 2;
-            }
+            kindName = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--port P] [--lines N] [--kind plain|light|heavy|attributes|region] [--identify]\n",
-                         argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--port P] [--lines N] [--kind plain|light|heavy|attributes|region] [--identify]\n"
+                         "       %s [--port P] --hold SECONDS [--kind requests|identify]\n",
+                         argv[0], argv[0]);
             return 2;
         }
+    }
+    const FloodKind* kind = nullptr;
+    if (hold > 0) {
+        if (!std::strcmp(kindName, "plain")) kindName = "requests";
+        for (const FloodKind& k : holdKinds)
+            if (!std::strcmp(k.name, kindName)) kind = &k;
+    } else {
+        kind = FindFloodKind(kindName);
+    }
+    if (!kind) {
+        std::fprintf(stderr, "flood_host: unknown kind %s\n", kindName);
+        return 2;
     }
 
     uint16_t chosen = 0;
@@ -96,6 +170,7 @@ int main(int argc, char** argv) {
         std::perror("flood_host: accept");
         return 1;
     }
+    if (hold > 0) return Hostile(client, *kind, hold);
     const double start = Monotonic();
     std::string block = std::string(Negotiation) + kind->prefix;
     size_t bytes = 0;

@@ -9,7 +9,8 @@
 // The workloads are the flood host's kinds of lines (bench/flood_lines.h) and
 // "screen", a full-screen program that rewrites rows in place; every other one
 // scrolls on each line feed. ScrollAlone times the scroll's move of the
-// buffer by itself.
+// buffer by itself. Beside them, the send path's worst case: a paste into a
+// host that reads nothing, so every byte waits in the queue.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/flood_lines.h"
+#include "net/connection.h"
 #include "platform/core/surface.h"
 #include "platform/core/window_internal.h"
 #include "platform/headless.h"
@@ -30,6 +32,8 @@
 #include "terminal/display.h"
 #include "terminal/interpreter.h"
 #include "terminal/screen.h"
+#include "terminal/selection.h"
+#include "tests/support/socket_pair.h"
 
 namespace {
 
@@ -220,6 +224,31 @@ void ScrollAlone(benchmark::State& state) {
     state.counters["lines/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Paste of a large clipboard text into a host that does not read: after the
+// socket has filled, each byte joins the queue of bytes owed.
+void PasteIntoAHostThatDoesNotRead(benchmark::State& state) {
+    if (!StartTerminal()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    SocketPair host = MakeSocketPair();
+    connection.socket = SOCKET(host.ours);
+    unsigned long nonBlocking = 1;
+    ioctlsocket(connection.socket, FIONBIO, &nonBlocking);
+    std::string text;
+    while (text.size() < size_t(state.range(0))) text += "a pasted line of text, sent as if typed\r\n";
+    headless::SetClipboardText(text);
+    for (auto _ : state) {
+        PasteClipboard(bench.terminalWindow);
+        state.PauseTiming();
+        connection.pendingOutput.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    connection = {};
+    CloseSocketPair(host);
+}
+
 void RegisterBenchmarks() {
     benchmark::RegisterBenchmark("ScrollAlone", ScrollAlone)->Unit(benchmark::kNanosecond);
     constexpr struct {
@@ -242,6 +271,9 @@ void RegisterBenchmarks() {
                 (std::string("FullPaint/") + screen.name + (rasterise ? "/rasterised" : "/recorded")).c_str(),
                 [of = screen.attributeOf, rasterise](benchmark::State& s) { FullPaint(s, of, rasterise); })
                 ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PasteIntoAHostThatDoesNotRead", PasteIntoAHostThatDoesNotRead)
+        ->Arg(1 << 20)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ void WatchWritable(bool on) {
 int SendBytes(const BYTE* bytes, uint16_t count) {
     auto& queue = connection.pendingOutput;
     if (!queue.empty()) {
-        // Behind what already waits, so the host gets everything in order; then
-        // whatever the socket takes now leaves at once.
+        // Behind what already waits, so the host gets everything in order. The
+        // socket was full at the last try and FD_WRITE is on its way, so the
+        // queue drains only there, where the read step may resume.
         queue.insert(queue.end(), bytes, bytes + count);
-        FlushPendingOutput();
         return count;
     }
     int sent = send(connection.socket, reinterpret_cast<const char*>(bytes), count, 0);
@@ -48,6 +48,13 @@ void FlushPendingOutput() {
     }
     queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(done));
     if (queue.empty()) WatchWritable(false);
+}
+
+bool ReadsHeld() {
+    const size_t owed = connection.pendingOutput.size();
+    if (owed >= OutputHighWater) connection.readsHeld = true;
+    if (owed < OutputLowWater) connection.readsHeld = false;
+    return connection.readsHeld;
 }
 
 int ReceiveBytes(BYTE* buffer, uint16_t most) {

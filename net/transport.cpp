@@ -36,18 +36,22 @@ constexpr int MostPerNotification = 64 * 1024;
 
 // Reads what is waiting in chunks of at most 100 bytes and hands each to the
 // receive filter while there is a screen to show it on; `most` bounds the total.
-void DrainReceived(int most) {
+// With `holding`, nothing more is read while the host is owed too much.
+void DrainReceived(int most, bool holding) {
     std::array<BYTE, ReadBufferSize> buffer;
-    int taken = 0;
-    int n = ReceiveBytes(buffer.data(), ReadChunk);
-    while (n > 0) {
+    for (int taken = 0; taken < most;) {
+        if (holding && ReadsHeld()) break;
+        const int n = ReceiveBytes(buffer.data(), ReadChunk);
+        if (n <= 0) break;
         buffer[size_t(n)] = 0;
         if (screenBuffer) FilterReceived(buffer.data(), n);
         taken += n;
-        if (taken >= most) break;
-        n = ReceiveBytes(buffer.data(), ReadChunk);
     }
 }
+
+// FD_READ. Leaving the socket unread keeps the layer from notifying again, and
+// from reporting FD_CLOSE before everything the host sent has been read.
+void ReadStep() { DrainReceived(MostPerNotification, true); }
 
 // "Trying <address>" on the terminal before the attempt, so the user sees
 // which address each attempt goes to.
@@ -188,12 +192,18 @@ void ShowSocketError(const char* callName) {
 
 int HandleSocketEvent(WORD event) {
     switch (event) {
-        case FD_READ: DrainReceived(MostPerNotification); break;
-        case FD_WRITE: FlushPendingOutput(); break;
+        case FD_READ: ReadStep(); break;
+        case FD_WRITE: {
+            // Below the low-water mark again: what the host sent meanwhile is read now.
+            const bool held = connection.readsHeld;
+            FlushPendingOutput();
+            if (held && !ReadsHeld()) ReadStep();
+            break;
+        }
         case FD_CLOSE:
             // The host's last words reach the screen before the session ends:
             // it has stopped sending, so everything left is read now.
-            DrainReceived(INT_MAX);
+            DrainReceived(INT_MAX, false);
             EndSession();
             break;
         default: break;

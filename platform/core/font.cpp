@@ -159,8 +159,8 @@ void MeasureFont(FontFace& font, const FontKey& key, bool matchedMono) {
         if (b >= 0x21 && b < 0x7F && std::fabs(advances[b] - advances[0x21]) > 1e-6) equal = false;
     }
     font.monospace = equal || matchedMono;
-    font.cellWidth = std::max(1, int(std::lround(advances['W'] * font.emSize)));
-    const int space = int(std::lround(advances[' '] * font.emSize));
+    font.cellWidth = std::max(1, int(std::lround(advances[unsigned('W')] * font.emSize)));
+    const int space = int(std::lround(advances[unsigned(' ')] * font.emSize));
     for (unsigned b = 0; b < 256; ++b) {
         FontGlyph& glyph = font.glyphs[b];
         glyph.advance = font.monospace ? font.cellWidth

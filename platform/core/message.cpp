@@ -362,7 +362,16 @@ void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers)
     ClientToScreen(hwnd, &point);
     windowManager.cursor = point;
     HWND target = hwnd;
-    if (HWND capture = Live(windowManager.capture)) target = capture;
+    if (HWND capture = Live(windowManager.capture)) {
+        target = capture;
+    } else {
+        // Without a capture the pointer's window hears it: a drag that leaves the
+        // client area is not followed there, and a release outside it is not seen
+        // (the desktop's implicit grab would deliver them to the window anyway).
+        RECT client;
+        GetClientRect(hwnd, &client);
+        if (x < client.left || y < client.top || x >= client.right || y >= client.bottom) return;
+    }
     const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
     if (press && TopLevelOf(target) != windowManager.active) UserActivate(target);
     if (!AcceptsInput(target)) return;

@@ -117,6 +117,8 @@ bool core::Tracing() {
     if (!trace.checked) {
         trace.checked = true;
         if (const char* path = g_getenv("ORVANDALE_MESSAGE_TRACE"); path && *path) trace.file = std::fopen(path, "a");
+        // The trace is this process's: instances it starts do not write into it.
+        g_unsetenv("ORVANDALE_MESSAGE_TRACE");
     }
     return trace.file || trace.lines;
 }

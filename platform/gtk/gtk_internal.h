@@ -88,6 +88,7 @@ void ReportKey(const GdkEventKey* event);  // to the core, as the layer's virtua
 
 // Menus (menu.cpp)
 void BuildMenuBar(HWND hwnd, NativeWindow& native);
+bool PopupMenuOpen();  // TrackPopupMenu's menu is up (or on its way up)
 void ConvertMnemonic(const std::string& text, std::string* label, std::string* accel);
 
 // Dialogs (dialog.cpp)

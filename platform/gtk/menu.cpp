@@ -172,6 +172,8 @@ void gtkbackend::BuildMenuBar(HWND hwnd, NativeWindow& native) {
     gtk_widget_show_all(native.menuBar);
 }
 
+bool gtkbackend::PopupMenuOpen() { return openPopup.request && openPopup.menu; }
+
 void backend::ShowPopupMenu(PopupMenuRequest* request) {
     if (openPopup.request) FinishPopup(nullptr);
     const MenuObject* menu = request->menu;

@@ -35,6 +35,9 @@ bool AnyOfOursActive() {
 // A menu of ours (a popup menu, the menu bar's) holds the keyboard: the focus it
 // took is no other program's activation, as a menu takes none on the original.
 bool OurMenuHasTheKeyboard() {
+    // Between the popup's showing and its grab the focus may already have left:
+    // on a slow machine that gap outlasts the deactivation delay.
+    if (gtkbackend::PopupMenuOpen()) return true;
     GtkWidget* grab = gtk_grab_get_current();
     if (!grab) return false;
     GtkWidget* top = gtk_widget_get_toplevel(grab);

@@ -25,6 +25,7 @@
 #include "terminal/display.h"
 #include "terminal/interpreter.h"
 #include "terminal/screen.h"
+#include "tests/fuzz/fuzz_terminal.h"
 
 namespace {
 
@@ -113,21 +114,11 @@ void ResetRecords(uint8_t options, uint8_t view) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!mkdtemp(configHome)) std::abort();
-    setenv("XDG_CONFIG_HOME", configHome, 1);
-    headless::Reset();
-    if (!InitScreen("telnet.ini", CreateModuleInstance(&orvandaleResources), nullptr)) std::abort();
-    headless::Activate(app.mainWindow);
-    headless::Pump();
+    StartFuzzedTerminal(configHome);
     connection.socket = INVALID_SOCKET;  // replies fail quietly, as to a host that is gone
     captureSpool = std::tmpfile();
     if (!captureSpool) std::abort();
-    // The windows and their surfaces go before the leak check at exit.
-    std::atexit([] {
-        FreeScreen();
-        headless::Reset();
-        rmdir(configHome);
-    });
+    std::atexit([] { EndFuzzedTerminal(configHome); });
     return 0;
 }
 

@@ -478,6 +478,8 @@ TEST_F(Gui, TheDesktopDeliversTheMessagesTheHeadlessBackendDelivers) {
         if (row.closingKeyRelease && !wanted.empty() && IsKeyRelease(wanted.back()) &&
             (seen.empty() || !IsKeyRelease(seen.back())))
             wanted.pop_back();
+        // Without that release, the new instance's taking the focus may come in its place.
+        if (row.anotherInstanceFollows && seen.size() > wanted.size()) seen.resize(wanted.size());
         EXPECT_EQ(Joined(seen), Joined(wanted)) << "row \"" << row.label << "\": the desktop (first) and the headless backend";
     }
 }

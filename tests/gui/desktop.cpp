@@ -253,8 +253,15 @@ void Desktop::Stop() {
 }
 
 std::vector<std::string> ProgramWindows() {
-    const ToolResult found =
-        RunTool({"xdotool", "search", "--onlyvisible", "--class", "^" + std::string(ProgramClass) + "$"});
+    const std::vector<std::string> search{"xdotool", "search", "--onlyvisible", "--class",
+                                          "^" + std::string(ProgramClass) + "$"};
+    ToolResult found = RunTool(search);
+    // A window destroyed while xdotool walks the tree ends it with an X error and
+    // no output, as if nothing were shown: an empty answer is asked again.
+    if (found.out.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        found = RunTool(search);
+    }
     std::vector<std::string> windows;
     std::stringstream lines(found.out);
     std::string line;

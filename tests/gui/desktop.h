@@ -45,6 +45,8 @@ public:
     bool Start(const std::vector<std::string>& argv, int passFd = -1);
     // The exit code (128 + the signal after a signal) once the leader has ended; nothing while it runs.
     std::optional<int> Wait(int timeoutMs);
+    // True once a Wait has seen the leader end: the caller has its exit code.
+    bool Ended() const { return status_.has_value(); }
     // Ends every process of the group: SIGTERM, then SIGKILL to what is left.
     void Kill();
 

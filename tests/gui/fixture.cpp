@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "tests/support/process.h"
 #include "tests/support/program_state.h"
 
-// The leak suppressions built into every test executable: the caches of the font
-// and graphics libraries. A sanitizer build of the program gets them too.
+// The leak suppressions built into every test executable (tests/sanitizer/lsan.supp);
+// a sanitizer build of the program has them too.
 extern "C" const char* __lsan_default_suppressions();
 
 namespace gui {
@@ -46,6 +47,14 @@ void Gui::SetUp() {
 }
 
 void Gui::TearDown() {
+    // A program that ended by itself, unless the test waited for its end and saw
+    // the code, ended cleanly; in a sanitizer build a report (an error, a leak at
+    // exit) ends it with another code.
+    for (Process& program : programs) {
+        if (program.Ended()) continue;
+        if (const std::optional<int> code = program.Wait(0); code && *code != 0)
+            ADD_FAILURE() << "the program ended with exit code " << *code;
+    }
     for (Process& program : programs) program.Kill();
     desktop.Stop();
     const std::string fresh = ResetProgramState();  // the headless window that a rendering left

@@ -95,6 +95,9 @@ protected:
         const std::string window = WaitForWindow("127.0.0.1", StartTimeout);
         EXPECT_FALSE(window.empty()) << "no window titled 127.0.0.1";
         EXPECT_TRUE(log->connected.Wait(StartTimeout));
+        // The splash (a dialog without a caption, like "end doc problem") goes
+        // at the fourth second; on a slow machine it is still up here.
+        EXPECT_TRUE(WaitFor([] { return Boxes("").empty(); }, StartTimeout)) << "the splash stayed";
         return window;
     }
 
@@ -211,7 +214,12 @@ TEST_F(CupsPrinting, ScreenAndCaptureReachTheQueueAsPdfWithTheirNames) {
 
     ASSERT_TRUE(CaptureAndPressDone(window));
     ASSERT_TRUE(PressPrint());
-    ASSERT_TRUE(JobFinished("Orvand print capture")) << "jobs finished: " << ::testing::PrintToString(cups.FinishedJobs());
+    if (!JobFinished("Orvand print capture")) {
+        if (const auto shot = Screenshot()) SaveArtifact(*shot, "capture-not-printed");
+        std::filesystem::copy_file(cups.ErrorLog(), std::string(GUI_ARTIFACTS) + "/capture-error_log",
+                                   std::filesystem::copy_options::overwrite_existing);
+        FAIL() << "jobs finished: " << ::testing::PrintToString(cups.FinishedJobs());
+    }
     const std::string capture = PdfText(pdf);
     for (const std::string& line : captured) EXPECT_NE(capture.find(line), std::string::npos) << capture;
     EXPECT_EQ(capture.find("Screen line"), std::string::npos) << "lines that never scrolled off are not captured";
@@ -234,8 +242,10 @@ TEST_F(CupsPrinting, QueueThatRefusesTheJobShowsTheFailure) {
     ASSERT_TRUE(CaptureAndPressDone(window));
     ASSERT_TRUE(PressPrint());
     const std::string failure = "the print job \"Orvand print capture\" failed";
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(errors).find(failure) != std::string::npos; }, StepTimeout))
-        << ReadFile(errors);
+    if (!WaitFor([&] { return ReadFile(errors).find(failure) != std::string::npos; }, StepTimeout)) {
+        if (const auto shot = Screenshot()) SaveArtifact(*shot, "capture-not-reported");
+        ADD_FAILURE() << "no report of the capture's job: " << ReadFile(errors);
+    }
     EXPECT_TRUE(WaitFor([] { return FindWindows("Printing").empty(); }, StepTimeout)) << "the capture ended";
     EXPECT_TRUE(Boxes("orvand").empty() && Boxes("").empty()) << "the capture shows no box";
     EXPECT_NE(ReadFile(errors).find("the print job \"Orvandale -- 127.0.0.1\" failed"), std::string::npos);

@@ -64,7 +64,12 @@ void ServerSession::Close() {
     fd_ = -1;
 }
 
-LoopbackServer::LoopbackServer(Family family) { listener_ = ListenOnLoopback(0, 4, &port_, family == V6); }
+LoopbackServer::LoopbackServer(Family family, int receiveBuffer) {
+    listener_ = ListenOnLoopback(0, 4, &port_, family == V6);
+    // Accepted connections take the listener's buffer size.
+    if (listener_ >= 0 && receiveBuffer > 0)
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+}
 
 LoopbackServer::~LoopbackServer() {
     if (thread_.joinable()) thread_.join();

@@ -33,7 +33,9 @@ class LoopbackServer {
 public:
     using Script = std::function<void(ServerSession&)>;
     enum Family { V4, V6 };
-    explicit LoopbackServer(Family family = V4);
+    // A receive buffer of `receiveBuffer` bytes when not 0: the kernel then
+    // holds only that much for a host that does not read.
+    explicit LoopbackServer(Family family = V4, int receiveBuffer = 0);
     ~LoopbackServer();
     bool listening() const { return listener_ >= 0; }  // false: no IPv6 loopback on this machine
     uint16_t port() const { return port_; }

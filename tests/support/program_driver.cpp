@@ -29,9 +29,16 @@ ProgramDriver& ProgramDriver::Then(std::function<void()> action) {
     return When([] { return true; }, std::move(action));
 }
 
+ProgramDriver& ProgramDriver::EveryTick(std::function<void()> watch) {
+    watches_.push_back(std::move(watch));
+    return *this;
+}
+
 void ProgramDriver::Tick(HWND, UINT, UINT, DWORD) {
     ProgramDriver* self = running;
-    if (!self || self->Finished()) return;
+    if (!self) return;
+    for (const auto& watch : self->watches_) watch();
+    if (self->Finished()) return;
     Step& step = self->steps_[self->next_];
     if (!step.condition()) return;
     ++self->next_;  // before the action: it may run a nested loop that ticks again

@@ -15,6 +15,8 @@ public:
     // steps before it have run.
     ProgramDriver& When(std::function<bool()> condition, std::function<void()> action);
     ProgramDriver& Then(std::function<void()> action);  // at the next tick
+    // Runs at every tick, before the next step's condition, to the end.
+    ProgramDriver& EveryTick(std::function<void()> watch);
     bool Finished() const { return next_ == steps_.size(); }
 
 private:
@@ -24,6 +26,7 @@ private:
         std::function<void()> action;
     };
     std::vector<Step> steps_;
+    std::vector<std::function<void()>> watches_;
     size_t next_ = 0;
     UINT timer_ = 0;
 };

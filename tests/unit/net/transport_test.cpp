@@ -1,6 +1,7 @@
 // The program's WinSock connection: start-up and banner, opening the connection
 // to a loopback listener, the read loop and the end of the session.
 #include <string>
+#include <vector>
 
 #include "net/transport.h"
 #include "settings/settings.h"
@@ -212,6 +213,45 @@ TEST_F(TransportTest, ReadLoopDrainsEverythingWaiting) {
             ASSERT_EQ(AllocateScreen(), 1);
         }
     }
+}
+
+// A host that closes while it is owed more than the high-water mark: its last
+// words wait unread, and FD_CLOSE with them, until it has read enough of what
+// it is owed.
+TEST_F(TransportTest, HostClosingWhileReadsAreHeldHasItsLastWordsReadFirst) {
+    connection.notifyWindow = app.mainWindow;
+    ASSERT_EQ(WSAAsyncSelect(connection.socket, app.mainWindow, SocketNotification, NotifyEvents), 0);
+    std::string owed;
+    while (connection.pendingOutput.size() < OutputHighWater) {
+        const std::string block(60000, char('a' + owed.size() / 60000 % 26));
+        SendBytes(reinterpret_cast<const BYTE*>(block.data()), uint16_t(block.size()));
+        owed += block;
+    }
+    WriteAll(pair.peer, "last words");
+    ShutdownSending(pair.peer);
+
+    headless::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(Events(), std::vector<WORD>{FD_READ}) << "one FD_READ, left unread; no FD_CLOSE";
+    EXPECT_EQ(RowText(0), Padded(""));
+    ASSERT_TRUE(IsWindow(app.mainWindow));
+
+    std::string received;
+    std::string screenAtClose;
+    headless::SetMessageBoxHandler([&](const headless::MessageBoxRecord&) {
+        screenAtClose = RowText(0);
+        return IDOK;
+    });
+    EXPECT_TRUE(headless::PumpUntil(
+        [&] {
+            received += ReadAvailable(pair.peer);
+            return !IsWindow(app.mainWindow);
+        },
+        10000));
+    EXPECT_EQ(screenAtClose, Padded("last words"));
+    EXPECT_EQ(Events().back(), WORD(FD_CLOSE));
+    // What was still owed when the session ended goes with the connection.
+    EXPECT_TRUE(owed.starts_with(received)) << "bytes out of order";
+    headless::SetMessageBoxHandler(nullptr);
 }
 
 // Closing the terminal window while connect waits (its destruction runs

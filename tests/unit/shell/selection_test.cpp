@@ -108,6 +108,24 @@ TEST_F(SelectionTest, DragToTheLastPixelRowTakesTwentyFiveRowsWhole) {
     EXPECT_EQ(text.substr(0, 8), "row 0: a");
 }
 
+// The window does not capture the mouse: moves and the release outside its
+// client area are not seen, so the drag goes on when the pointer comes back.
+TEST_F(SelectionTest, DragOutsideTheWindowIsNotFollowedAndItsReleaseNotSeen) {
+    headless::Mouse(hwnd, WM_LBUTTONDOWN, 17, 50);
+    headless::Mouse(hwnd, WM_MOUSEMOVE, 83, 81);
+    headless::Mouse(hwnd, WM_MOUSEMOVE, 700, 81);   // right of the client area
+    headless::Mouse(hwnd, WM_MOUSEMOVE, 83, -5);    // above it
+    headless::Mouse(hwnd, WM_LBUTTONUP, 700, 500);  // released outside
+    headless::Pump();
+    EXPECT_EQ(selection.selectionRect.right, 80);
+    EXPECT_EQ(selection.selectionRect.bottom, 96);
+    EXPECT_EQ(selection.selecting, 1);
+    headless::Mouse(hwnd, WM_MOUSEMOVE, 43, 33);  // back over the window, the button up
+    headless::Pump();
+    EXPECT_EQ(selection.selectionRect.right, 40);
+    EXPECT_EQ(selection.selectionRect.bottom, 48);
+}
+
 TEST_F(SelectionTest, DragOffersItsCellsAsThePrimarySelectionAndKeepsTheHighlight) {
     Drag(17, 50, 83, 81);
     const std::string cells = "w 3: abc\r\nw 4: abc\r\nw 5: abc\r\n";  // as Copy puts them on the clipboard
