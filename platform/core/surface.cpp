@@ -30,6 +30,10 @@ constexpr size_t FlushAfter = size_t(1) << 16;  // live operations before they a
 constexpr int MinimumDropWidth = 64;
 // A run of cells with gaps spans at most this many cells (a row of 80 fits).
 constexpr uint32_t MaxRunCells = 128;
+// Overlay runs that one text run carries at most (a window of 25 rows holds
+// at most 1000): drawing the same cells again and again still ends in new
+// operations, which the list bounds.
+constexpr uint32_t MaxOverlays = 4096;
 constexpr COLORREF NewAreaColour = RGB(255, 255, 255);
 constexpr COLORREF InvalidColour = 0xFFFFFFFF;
 
@@ -617,7 +621,8 @@ bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::spa
     if (op.kind != OpKind::Text || op.cells || op.font == style.font || !font->monospace || !style.font->monospace ||
         font->cellWidth != style.font->cellWidth || font->cellHeight != style.font->cellHeight ||
         op.colour != style.colour || op.opaque != style.opaque || (style.opaque && op.background != style.background) ||
-        (op.overlayFont && op.overlayFont != style.font) || op.overlayOffset + op.overlayCount != s->overlays.size() ||
+        (op.overlayFont && op.overlayFont != style.font) || op.overlayCount >= MaxOverlays ||
+        op.overlayOffset + op.overlayCount != s->overlays.size() ||
         !Inside(cells, op.bounds))
         return false;
     const int dx = cells.left - op.x, dy = cells.top - op.y;
