@@ -96,14 +96,24 @@ void BoldPass(HDC dc, RowSpan rows) {
     SelectObject(dc, previous);
 }
 
-// Inverting a run of cells at once is inverting each of them.
+// Inverting a run of cells at once is inverting each of them, and so is
+// inverting at once the same run on rows one below the other: a run that
+// continues the last one downwards joins it, and each block goes in one
+// InvertRect.
 void InversePass(HDC dc, RowSpan rows) {
+    RECT block{};
     for (int r = rows.first; r < rows.last; ++r)
         ForEachRunWith(display.viewTop + r, AttrReverse, [&](int first, int end) {
             RECT run = CellRect(first, r);
             run.right = CellRect(end - 1, r).right;
-            InvertRect(dc, &run);
+            if (run.left == block.left && run.right == block.right && run.top == block.bottom) {
+                block.bottom = run.bottom;
+                return;
+            }
+            if (block.bottom > block.top) InvertRect(dc, &block);
+            block = run;
         });
+    if (block.bottom > block.top) InvertRect(dc, &block);
 }
 
 }  // namespace
