@@ -3,6 +3,7 @@
 // interpreter byte by byte, and text through the active character set.
 #include "telnet/filter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "net/connection.h"
@@ -63,7 +64,10 @@ bool PerformControl(BYTE b) {
     }
 }
 
-bool Displayable(BYTE b) { return (b >= 32 && b <= 126) || b == CR || b == LF || b == TAB; }
+bool Printable(BYTE b) { return b >= 32 && b <= 126; }
+bool Displayable(BYTE b) { return Printable(b) || b == CR || b == LF || b == TAB; }
+
+uint16_t ActiveDesignation() { return receiveFilter.ActiveSet ? receiveFilter.G1 : receiveFilter.G0; }
 
 uint16_t DataByte(BYTE b) {
     if (PerformControl(b)) return Data;
@@ -114,6 +118,25 @@ int SubnegotiationBytes(const BYTE* bytes, int remaining) {
     return 0;
 }
 
+// The printable bytes in Data from bytes[i] on, through the active character
+// set onto the screen in one go; returns the index of the first byte after them.
+int DisplayPrintable(const BYTE* bytes, int i, int count) {
+    int end = i;
+    while (end < count && Printable(bytes[end])) ++end;
+    if (ActiveDesignation() == 1) {
+        DisplayChars(bytes + i, end - i);
+        return end;
+    }
+    BYTE translated[128];
+    for (int from = i; from < end;) {
+        const int n = std::min(end - from, int(sizeof translated));
+        for (int k = 0; k < n; ++k) translated[k] = TranslateLineDrawing(bytes[from + k]);
+        DisplayChars(translated, n);
+        from += n;
+    }
+    return end;
+}
+
 uint16_t EscapeByte(BYTE b) {
     if (PerformControl(b)) return Escape;
     return uint16_t(InterpretByte(b));
@@ -124,6 +147,10 @@ uint16_t EscapeByte(BYTE b) {
 void FilterReceived(const BYTE* bytes, int count) {
     for (int i = 0; i < count; ++i) {
         BYTE b = bytes[i];
+        if (receiveFilter.ReceiveState == Data && !receiveFilter.ShowCodes && Printable(b)) {
+            i = DisplayPrintable(bytes, i, count) - 1;
+            continue;
+        }
         if (receiveFilter.ShowCodes) WriteCode(b);
         uint16_t& state = receiveFilter.ReceiveState;
         switch (state) {
@@ -145,8 +172,7 @@ void FilterReceived(const BYTE* bytes, int count) {
 }
 
 BYTE TranslateLineDrawing(BYTE b) {
-    uint16_t designation = receiveFilter.ActiveSet ? receiveFilter.G1 : receiveFilter.G0;
-    if (designation == 1) return b;
+    if (ActiveDesignation() == 1) return b;
     unsigned index = unsigned(b - FirstLineDrawing);
     return index < sizeof LineDrawing - 1 ? BYTE(LineDrawing[index]) : b;
 }

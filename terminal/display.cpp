@@ -1,6 +1,8 @@
 #include "terminal/display.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gdi.h"
@@ -39,6 +41,21 @@ void TextPass(HDC dc, RowSpan rows) {
     SelectObject(dc, previous);
 }
 
+// The first byte from `p` on that is not `value`, or `end`: eight cells at a
+// time, the first that differs found from the bits of the difference.
+const BYTE* EndOfRun(const BYTE* p, const BYTE* end, BYTE value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t pattern = 0x0101010101010101ull * value;
+        for (; end - p >= 8; p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (const uint64_t diff = word ^ pattern) return p + std::countr_zero(diff) / 8;
+        }
+    }
+    while (p < end && *p == value) ++p;
+    return p;
+}
+
 // Calls `draw` with the first and one past the last column of each run of
 // cells of buffer line `line` whose attribute is `attribute`. memchr finds the
 // start of each run, so a row without any costs one call, not 80 comparisons.
@@ -48,39 +65,55 @@ void ForEachRunWith(int line, BYTE attribute, Draw draw) {
     const BYTE* end = attrs + ScreenColumns;
     for (const BYTE* p = attrs; (p = static_cast<const BYTE*>(std::memchr(p, attribute, size_t(end - p))));) {
         const BYTE* first = p;
-        while (p < end && *p == attribute) ++p;
+        p = EndOfRun(p, end, attribute);
         draw(int(first - attrs), int(p - attrs));
     }
 }
 
 // Bold cells, each drawn over the text pass as TextOut draws one character in
 // its cell: a run of them is one string whose characters are placed a cell
-// apart (pdx), and the runs of a row go in one PolyTextOut.
+// apart (pdx), and the runs of the window go in one PolyTextOut (a few, for a
+// window taller than the screen).
 void BoldPass(HDC dc, RowSpan rows) {
+    constexpr size_t MostRuns = (ScreenRows + 1) * ScreenColumns / 2;  // a row holds at most 40 runs
+    static std::array<POLYTEXT, MostRuns> runs;  // filled anew by each paint
+    std::array<int, ScreenColumns> cellApart;
     HGDIOBJ previous = SelectObject(dc, terminalFonts.boldFont);
     const int cw = terminalFonts.cellWidth, ch = terminalFonts.cellHeight;
-    std::array<int, ScreenColumns> cellApart;
     cellApart.fill(cw);
-    std::array<POLYTEXT, ScreenColumns / 2> runs;  // a row holds at most 40 runs
+    size_t count = 0;
     for (int r = rows.first; r < rows.last; ++r) {
+        if (count + ScreenColumns / 2 > runs.size()) {
+            PolyTextOut(dc, runs.data(), int(count));
+            count = 0;
+        }
         const char* chars = reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]);
-        int count = 0;
         ForEachRunWith(display.viewTop + r, AttrBold, [&](int first, int end) {
-            runs[size_t(count++)] = {first * cw, r * ch, UINT(end - first), chars + first, 0, {}, cellApart.data()};
+            runs[count++] = {first * cw, r * ch, UINT(end - first), chars + first, 0, {}, cellApart.data()};
         });
-        if (count) PolyTextOut(dc, runs.data(), count);
     }
+    if (count) PolyTextOut(dc, runs.data(), int(count));
     SelectObject(dc, previous);
 }
 
-// Inverting a run of cells at once is inverting each of them.
+// Inverting a run of cells at once is inverting each of them, and so is
+// inverting at once the same run on rows one below the other: a run that
+// continues the last one downwards joins it, and each block goes in one
+// InvertRect.
 void InversePass(HDC dc, RowSpan rows) {
+    RECT block{};
     for (int r = rows.first; r < rows.last; ++r)
         ForEachRunWith(display.viewTop + r, AttrReverse, [&](int first, int end) {
             RECT run = CellRect(first, r);
             run.right = CellRect(end - 1, r).right;
-            InvertRect(dc, &run);
+            if (run.left == block.left && run.right == block.right && run.top == block.bottom) {
+                block.bottom = run.bottom;
+                return;
+            }
+            if (block.bottom > block.top) InvertRect(dc, &block);
+            block = run;
         });
+    if (block.bottom > block.top) InvertRect(dc, &block);
 }
 
 }  // namespace

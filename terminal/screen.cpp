@@ -69,23 +69,38 @@ int AllocateScreen() {
 // wrap pending; the next character wraps before it is stored, so a host's own
 // CR LF after a full line moves down only once. Without wrap column 79 is
 // overwritten.
-void DisplayChar(BYTE c) {
-    if (terminal.pendingWrap && settings.wrap) {
-        terminal.column = 0;
-        MoveToRow(terminal.row + 1);
+void DisplayChar(BYTE c) { DisplayChars(&c, 1); }
+
+// Each pass stores the characters that land on the cursor's row and
+// invalidates their cells in one rectangle, before a wrap moves on (and
+// perhaps scrolls and paints): the same cells, invalidated in the same order
+// relative to the paints, as character by character.
+void DisplayChars(const BYTE* chars, int count) {
+    while (count > 0) {
+        if (terminal.pendingWrap && settings.wrap) {
+            terminal.column = 0;
+            MoveToRow(terminal.row + 1);
+        }
+        terminal.pendingWrap = 0;
+        const int row = terminal.row, first = terminal.column;
+        const int stored = std::min(count, ScreenColumns - first);
+        std::memcpy(RowChars(row) + first, chars, size_t(stored));
+        std::memset(RowAttrs(row) + first, BYTE(terminal.attribute), size_t(stored));
+        // Without wrap the characters beyond column 79 replace it in turn: the last one stays.
+        if (!settings.wrap && count > stored) RowChars(row)[LastColumn] = chars[count - 1];
+        const int end = first + stored;  // one past the last cell written
+        if (end < ScreenColumns) {
+            terminal.column = int16_t(end);
+        } else {
+            terminal.column = LastColumn;
+            terminal.pendingWrap = settings.wrap ? 1 : 0;
+        }
+        const RECT cells{first * terminalFonts.cellWidth, row * terminalFonts.cellHeight,
+                         end * terminalFonts.cellWidth, (row + 1) * terminalFonts.cellHeight};
+        InvalidateRect(app.mainWindow, &cells, FALSE);
+        chars += stored;
+        count = settings.wrap ? count - stored : 0;
     }
-    terminal.pendingWrap = 0;
-    int row = terminal.row;
-    int column = terminal.column;
-    RowChars(row)[column] = c;
-    RowAttrs(row)[column] = BYTE(terminal.attribute);
-    RECT cell{column * terminalFonts.cellWidth, row * terminalFonts.cellHeight,
-              (column + 1) * terminalFonts.cellWidth, (row + 1) * terminalFonts.cellHeight};
-    if (column < LastColumn)
-        terminal.column = int16_t(column + 1);
-    else
-        terminal.pendingWrap = settings.wrap ? 1 : 0;
-    InvalidateRect(app.mainWindow, &cell, FALSE);
 }
 
 // CR, LF and TAB are controls; like every cursor move they drop a pending wrap.

@@ -56,6 +56,9 @@ extern TerminalState terminal;
 // returns 0 when it cannot.
 int AllocateScreen();
 void DisplayChar(BYTE c);
+// DisplayChar for each of `count` characters; the cells written on one row are
+// invalidated together.
+void DisplayChars(const BYTE* chars, int count);
 void PutChar(BYTE b);
 void WriteText(const char* text);
 // The row move of the line feed, the indexes, the wrap and SetScrollRegion:

@@ -91,15 +91,19 @@ struct DcObject {
 
 // ---- Recording on a surface (surface.cpp) ----
 
-void RecordFill(Surface* surface, const RECT& rect, COLORREF colour);
-void RecordInvert(Surface* surface, const RECT& rect);
-// Text whose ink is clipped to (x, y, x + width, y + cellHeight), and to `clip`
-// when given; `opaque` fills that rectangle with `background` first.
-void RecordText(Surface* surface, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque, const RECT* clip = nullptr);
-// PolyTextOut's strings, each as RecordText records it; one-character strings
-// that continue each other join as they go.
-void RecordStrings(Surface* surface, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
-                   COLORREF background, bool opaque, const RECT* clip = nullptr);
+void RecordFill(Surface* surface, RECT rect, COLORREF colour);
+void RecordInvert(Surface* surface, RECT rect);
+// What text is drawn with: the context's font, colours, mode and clip.
+struct TextStyle {
+    const FontFace* font = nullptr;
+    COLORREF colour = 0, background = 0;  // RGB, without the top byte
+    bool opaque = true;                   // fills each character's cell with `background` first
+    const RECT* clip = nullptr;           // ink stays inside it, when given
+};
+// One string of TextOut or PolyTextOut: its ink is clipped to (x, y, x + width,
+// y + cellHeight); with pdx each character is drawn at its own origin as a
+// one-character string there, and one-character strings that continue each
+// other join as they go.
+void RecordString(Surface* surface, const TextStyle& style, const POLYTEXT& string);
 // Live operations waiting to be rasterised (tests watch the list stay short).
 size_t PendingSurfaceOperations(const Surface* surface);

@@ -110,6 +110,10 @@ const FontFace* SelectedFont(DcObject* dc) {
     return font->font;
 }
 
+TextStyle StyleOf(DcObject* dc) {
+    return {SelectedFont(dc), dc->textColour, dc->bkColour, dc->bkMode == OPAQUE, dc->clipped ? &dc->clip : nullptr};
+}
+
 std::span<const unsigned char> Bytes(const char* text, int count) {
     if (!text || count <= 0) return {};
     return {reinterpret_cast<const unsigned char*>(text), size_t(count)};
@@ -264,8 +268,7 @@ int SetBkMode(HDC dc, int mode) {
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (!IsLive(dc) || count < 0 || (count > 0 && !text)) return FALSE;
     if (DrawsOnSurface(dc))
-        RecordText(dc->surface, x, y, Bytes(text, count), SelectedFont(dc), dc->textColour, dc->bkColour,
-                   dc->bkMode == OPAQUE, dc->clipped ? &dc->clip : nullptr);
+        RecordString(dc->surface, StyleOf(dc), {x, y, UINT(count), text});
     else if (dc->printer)
         return PrinterTextOut(dc, x, y, Bytes(text, count), SelectedFont(dc));
     return TRUE;
@@ -275,8 +278,8 @@ BOOL PolyTextOut(HDC dc, const POLYTEXT* strings, int count) {
     if (!IsLive(dc) || count < 0 || (count > 0 && !strings)) return FALSE;
     const std::span<const POLYTEXT> all(strings, size_t(count));  // strings without text draw nothing
     if (DrawsOnSurface(dc)) {
-        RecordStrings(dc->surface, all, SelectedFont(dc), dc->textColour, dc->bkColour, dc->bkMode == OPAQUE,
-                      dc->clipped ? &dc->clip : nullptr);
+        const TextStyle style = StyleOf(dc);
+        for (const POLYTEXT& s : all) RecordString(dc->surface, style, s);
         return TRUE;
     }
     for (const POLYTEXT& s : all) {

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -322,13 +321,14 @@ BOOL CompletePrintDlg(PRINTDLG* record, PrinterSetup setup) {
 void ResetPrinters() { printers.clear(); }
 
 bool MoveSpoolFile(const std::string& from, const std::string& to) {
-    std::error_code error;
-    std::filesystem::rename(from, to, error);
-    if (!error) return true;
+    if (g_rename(from.c_str(), to.c_str()) == 0) return true;
     // Another file system: copy, then drop the spool.
-    const bool copied =
-        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error) && !error;
-    std::filesystem::remove(from, error);
+    gchar* contents = nullptr;
+    gsize length = 0;
+    const bool copied = g_file_get_contents(from.c_str(), &contents, &length, nullptr) &&
+                        g_file_set_contents(to.c_str(), contents, gssize(length), nullptr);
+    g_free(contents);
+    g_remove(from.c_str());
     return copied;
 }
 

@@ -1,11 +1,15 @@
 // Surfaces: drawing calls append to a list of pending operations; pixels are
 // produced only when the surface is presented or read back. An opaque fill or
 // text run drops every earlier pending operation that lies wholly inside it,
-// so a window that repaints itself thousands of times between two frames
-// keeps a list about one paint long. One-cell text runs that continue the last
-// operation, and inversions that continue it along a row, join it, so a paint
-// drawn cell by cell records a few operations per row. Recording allocates
-// nothing per call (the lists keep their capacity) and never rasterises.
+// and one that covers the whole surface drops all of them at once, so a
+// window that repaints itself thousands of times between two frames keeps a
+// list about one paint long. Calls that continue the last operation join it:
+// a text run one row below the last with the same columns (a window's rows
+// drawn one after another), one-cell runs and strings placed a few cells
+// further along a row, inversions beside or below the last one. A paint drawn
+// row by row and cell by cell thus records a few operations per row or fewer.
+// Recording allocates nothing per call (the lists keep their capacity) and
+// never rasterises.
 #include <cairo.h>
 
 #include <algorithm>
@@ -17,12 +21,19 @@
 namespace {
 
 constexpr int MaxSurfaceSide = 16384;
-constexpr size_t CompactAfter = 1024;       // dropped operations before the list is compacted
+constexpr size_t CompactAfter = 1024;           // dead operations before the list is compacted
+constexpr size_t CompactTextAfter = 32 * 1024;  // or bytes of their text
 constexpr size_t FlushAfter = size_t(1) << 16;  // live operations before they are rasterised anyway
 // Narrower covers (a bold cell, a one-cell run) do not look for operations to
 // drop: the scan would cost more than it saves, and the next full-row run drops
 // them all anyway. Keeping an operation is never wrong, only slower to draw.
 constexpr int MinimumDropWidth = 64;
+// A run of cells with gaps spans at most this many cells (a row of 80 fits).
+constexpr uint32_t MaxRunCells = 128;
+// Overlay runs that one text run carries at most (a window of 25 rows holds
+// at most 1000): drawing the same cells again and again still ends in new
+// operations, which the list bounds.
+constexpr uint32_t MaxOverlays = 4096;
 constexpr COLORREF NewAreaColour = RGB(255, 255, 255);
 constexpr COLORREF InvalidColour = 0xFFFFFFFF;
 
@@ -32,16 +43,48 @@ struct PendingOp {
     OpKind kind = OpKind::Dropped;
     bool opaque = false;       // text: fills its rectangle with `background` first
     bool cells = false;        // text: one-cell runs joined; each glyph's ink stays in its own cell
+    uint16_t rows = 1;         // text: rows of `rowLength` characters, one below the other
     RECT bounds;               // clipped to the surface; every pixel the operation touches lies inside
     COLORREF colour = 0;       // fill colour, text colour
     COLORREF background = 0;   // text background
     int x = 0, y = 0;          // text origin: the top-left corner of its first cell
     int penEnd = 0;            // text: where the next character would start
-    uint32_t textOffset = 0;   // into Surface::text
+    uint32_t textOffset = 0;   // into Surface::text; for every kind, where its text would start
     uint32_t textCount = 0;
+    uint32_t rowLength = 0;    // text in rows: characters in each row, textCount / rows
     const FontFace* font = nullptr;
     int32_t nextSameTop = -1;  // the previous operation whose bounds start on the same row
+    // Cells of a run of cells (monospace, at most MaxRunCells) that draw
+    // nothing: the cells between strings of one row that joined one operation.
+    uint64_t gaps[MaxRunCells / 64] = {};
+    // Text: cells drawn again over its rows, as runs of cells in another font
+    // of the same cell size (a window's bold cells over its rows of text):
+    // Surface::overlays from overlayOffset on.
+    const FontFace* overlayFont = nullptr;
+    uint32_t overlayOffset = 0, overlayCount = 0;
 };
+
+// Cells first to first + count - 1 of one row of a text run, drawn again in
+// its overlay font.
+struct Overlay {
+    uint32_t row = 0, first = 0, count = 0;
+};
+
+// Characters in each row of a text run (a run of cells grows along its one row).
+uint32_t RowLength(const PendingOp& op) { return op.rows == 1 ? op.textCount : op.rowLength; }
+
+bool HasGaps(const PendingOp& op) { return (op.gaps[0] | op.gaps[1]) != 0; }
+bool IsGap(const PendingOp& op, uint32_t cell) { return cell < MaxRunCells && (op.gaps[cell / 64] >> (cell % 64) & 1); }
+
+// Marks cells first to first + count - 1, which lie below MaxRunCells, as a gap.
+void SetGap(PendingOp& op, uint32_t first, uint32_t count) {
+    for (uint32_t word = 0; word < MaxRunCells / 64; ++word) {
+        const uint32_t low = word * 64, from = std::max(first, low), to = std::min(first + count, low + 64);
+        if (from >= to) continue;
+        const uint64_t bits = to - from == 64 ? ~uint64_t(0) : ((uint64_t(1) << (to - from)) - 1);
+        op.gaps[word] |= bits << (from - low);
+    }
+}
 
 }  // namespace
 
@@ -49,10 +92,15 @@ struct Surface {
     int width = 0, height = 0;
     cairo_surface_t* image = nullptr;  // persistent pixels, made on first rasterise
     int imageScale = 1;
-    std::vector<PendingOp> ops;
+    std::vector<PendingOp> ops;        // ops[base] onwards are pending; the ones before are covered
+    size_t base = 0;
+    size_t dropped = 0;                // dropped operations from `base` on
+    // The last operation, an opaque run of rows that may still grow downwards:
+    // what it covers is dropped once it stops growing. -1 for none.
+    int64_t growing = -1;
     std::vector<unsigned char> text;   // bytes of the pending text runs
+    std::vector<Overlay> overlays;     // of the pending text runs
     std::vector<int32_t> lastWithTop;  // per row: the latest live operation whose bounds start there
-    size_t dropped = 0;                // dropped operations still in `ops`
     std::vector<cairo_glyph_t> glyphs; // scratch for rasterising a run
     uint64_t generation = 0;
 };
@@ -76,25 +124,31 @@ RECT Intersection(const RECT& a, const RECT& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
-void ResetIndex(Surface* s) {
-    s->lastWithTop.assign(size_t(std::max(s->height, 0)), -1);
-}
+void ResetIndex(Surface* s) { s->lastWithTop.assign(size_t(std::max(s->height, 0)), -1); }
 
 void ClearPending(Surface* s) {
     s->ops.clear();
     s->text.clear();
+    s->overlays.clear();
+    s->base = 0;
     s->dropped = 0;
+    s->growing = -1;
     std::fill(s->lastWithTop.begin(), s->lastWithTop.end(), -1);
 }
 
-// Drops every pending operation that lies wholly inside `cover`. Only the
-// operations whose bounds start on a row of `cover` can lie inside it.
-void DropCovered(Surface* s, const RECT& cover) {
+size_t LiveOps(const Surface* s) { return s->ops.size() - s->base - s->dropped; }
+
+// Drops every pending operation before index `before` that lies wholly inside
+// `cover`. Only the operations whose bounds start on a row of `cover` can lie
+// inside it; a row's list runs from the newest to the oldest, and what lies
+// before `base` is gone already.
+void DropCovered(Surface* s, const RECT& cover, size_t before) {
+    const auto live = int32_t(s->base);
     for (int row = cover.top; row < cover.bottom; ++row) {
         int32_t* link = &s->lastWithTop[size_t(row)];
-        while (*link >= 0) {
+        while (*link >= live) {
             PendingOp& op = s->ops[size_t(*link)];
-            if (Inside(op.bounds, cover)) {
+            if (size_t(*link) < before && Inside(op.bounds, cover)) {
                 op.kind = OpKind::Dropped;
                 *link = op.nextSameTop;
                 ++s->dropped;
@@ -105,22 +159,50 @@ void DropCovered(Surface* s, const RECT& cover) {
     }
 }
 
-// Removes dropped operations and their text, keeping the order of the rest.
+// An opaque operation at `index` that covers `bounds`: when that is the whole
+// surface every operation before it goes at once, else those inside it.
+bool CoversSurface(const Surface* s, const RECT& r) {
+    return r.left == 0 && r.top == 0 && r.right == s->width && r.bottom == s->height;
+}
+
+void DropUnder(Surface* s, size_t index, const RECT& bounds) {
+    if (CoversSurface(s, bounds)) {
+        s->base = index;
+        s->dropped = 0;  // nothing after it is dropped yet: it is the last operation
+    } else if (bounds.right - bounds.left >= MinimumDropWidth) {
+        DropCovered(s, bounds, index);
+    }
+}
+
+// The growing run of rows stops growing: it drops what it covers now.
+void Settle(Surface* s) {
+    if (s->growing < 0) return;
+    const auto index = size_t(s->growing);
+    s->growing = -1;
+    if (index >= s->base) DropUnder(s, index, s->ops[index].bounds);
+}
+
+// Removes the covered and the dropped operations and their text, keeping the
+// order of the rest.
 void Compact(Surface* s) {
-    size_t keep = 0, textKeep = 0;
-    for (size_t i = 0; i < s->ops.size(); ++i) {
+    Settle(s);
+    size_t keep = 0, textKeep = 0, overlaysKeep = 0;
+    for (size_t i = s->base; i < s->ops.size(); ++i) {
         PendingOp& op = s->ops[i];
         if (op.kind == OpKind::Dropped) continue;
-        if (op.kind == OpKind::Text) {
-            std::memmove(s->text.data() + textKeep, s->text.data() + op.textOffset, op.textCount);
-            op.textOffset = uint32_t(textKeep);
-            textKeep += op.textCount;
-        }
+        std::memmove(s->text.data() + textKeep, s->text.data() + op.textOffset, op.textCount);
+        op.textOffset = uint32_t(textKeep);
+        textKeep += op.textCount;
+        std::copy_n(s->overlays.begin() + op.overlayOffset, op.overlayCount, s->overlays.begin() + ptrdiff_t(overlaysKeep));
+        op.overlayOffset = uint32_t(overlaysKeep);
+        overlaysKeep += op.overlayCount;
         if (keep != i) s->ops[keep] = op;
         ++keep;
     }
     s->ops.resize(keep);
     s->text.resize(textKeep);
+    s->overlays.resize(overlaysKeep);
+    s->base = 0;
     s->dropped = 0;
     std::fill(s->lastWithTop.begin(), s->lastWithTop.end(), -1);
     for (size_t i = 0; i < s->ops.size(); ++i) {
@@ -144,24 +226,33 @@ void AppendBytes(Surface* s, std::span<const unsigned char> bytes) {
 // It is built in place: a copy of a freshly written record costs more than
 // writing it.
 PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
+    Settle(s);
     PendingOp& op = s->ops.emplace_back();
     op.kind = kind;
     op.bounds = bounds;
+    op.textOffset = uint32_t(s->text.size());
+    op.overlayOffset = uint32_t(s->overlays.size());
     return op;
 }
 
-// Makes the last operation, of these bounds, live: an opaque one first drops
-// what it covers.
-void Commit(Surface* s, const RECT& bounds, bool covers) {
+// Makes the last operation, of these bounds, live. `covers`: it is opaque
+// over all of its bounds, and drops what lies under it; a run of rows does
+// that when it stops growing.
+void Commit(Surface* s, const RECT& bounds, bool covers, bool rows = false) {
     ++s->generation;
     const size_t index = s->ops.size() - 1;
-    if (covers && bounds.right - bounds.left >= MinimumDropWidth) DropCovered(s, bounds);
     s->ops[index].nextSameTop = s->lastWithTop[size_t(bounds.top)];
     s->lastWithTop[size_t(bounds.top)] = int32_t(index);
-    if (s->dropped >= CompactAfter && s->dropped * 2 >= s->ops.size()) Compact(s);
+    if (covers && rows)
+        s->growing = int64_t(index);
+    else if (covers)
+        DropUnder(s, index, bounds);
+    const size_t dead = s->base + s->dropped, deadText = s->ops[s->base].textOffset;
+    if ((dead >= CompactAfter && dead * 2 >= s->ops.size()) || (deadText >= CompactTextAfter && deadText * 2 >= s->text.size()))
+        Compact(s);
     // Drawing that nothing covers (inversions through GetDC, say) on a surface
     // that is never presented must not grow without bound.
-    if (s->ops.size() - s->dropped >= FlushAfter) Rasterize(s, s->imageScale);
+    if (LiveOps(s) >= FlushAfter) Rasterize(s, s->imageScale);
 }
 
 // ---- Rasterising ----
@@ -199,31 +290,86 @@ void ShowGlyphsClipped(cairo_t* cr, const RECT& clip, std::span<const cairo_glyp
     cairo_restore(cr);
 }
 
+// The background of a run: its rectangle, or the stretches of cells between
+// its gaps.
+void FillBackground(cairo_t* cr, const PendingOp& op, const RECT& bounds) {
+    if (!HasGaps(op)) {
+        FillPixels(cr, bounds, op.background);
+        return;
+    }
+    const int cw = op.font->cellWidth;
+    for (uint32_t first = 0; first < op.textCount;) {
+        uint32_t end = first;
+        while (end < op.textCount && !IsGap(op, end)) ++end;
+        const RECT cells{std::max(op.x + int(first) * cw, bounds.left), bounds.top,
+                         std::min(op.x + int(end) * cw, bounds.right), bounds.bottom};
+        if (cells.left < cells.right) FillPixels(cr, cells, op.background);
+        first = end + 1;
+    }
+}
+
 // A run of joined cells looks as its cells drawn one by one: a glyph whose ink
 // would cross into a neighbour is drawn alone, clipped to its own cell; the
-// others cannot touch each other's pixels and go in one call.
-void DrawText(Surface* s, cairo_t* cr, const PendingOp& op) {
-    if (op.opaque) FillPixels(cr, op.bounds, op.background);
-    const FontFace* font = op.font;
-    cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
-    SetSource(cr, op.colour);
+// others cannot touch each other's pixels and go in one call. `count`
+// characters from `text`, the first at `pen` on the row that starts at `top`,
+// inside `bounds`; a cell for which `gap` holds draws nothing.
+template <typename Gap>
+void ShowRow(Surface* s, cairo_t* cr, const FontFace* font, const unsigned char* text, uint32_t count, int pen,
+             int top, const RECT& bounds, bool cells, Gap gap) {
     s->glyphs.clear();
-    int pen = op.x;
-    const double baseline = op.y + font->ascent;
-    for (uint32_t i = 0; i < op.textCount; ++i) {
-        const unsigned char byte = s->text[op.textOffset + i];
+    const double baseline = top + font->ascent;
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned char byte = text[i];
         const FontGlyph& glyph = font->glyphs[byte];
         const cairo_glyph_t drawn{glyph.index, double(pen), baseline};
-        if (glyph.drawn && op.cells && GlyphLeavesCell(font, s->imageScale, byte)) {
-            const RECT cell{std::max(pen, op.bounds.left), op.bounds.top, std::min(pen + glyph.advance, op.bounds.right),
-                            op.bounds.bottom};
+        if (gap(i) || !glyph.drawn) {
+            // nothing to draw
+        } else if (cells && GlyphLeavesCell(font, s->imageScale, byte)) {
+            const RECT cell{std::max(pen, bounds.left), bounds.top, std::min(pen + glyph.advance, bounds.right),
+                            bounds.bottom};
             if (cell.left < cell.right) ShowGlyphsClipped(cr, cell, {&drawn, 1});
-        } else if (glyph.drawn) {
+        } else {
             s->glyphs.push_back(drawn);
         }
         pen += glyph.advance;
     }
-    ShowGlyphsClipped(cr, op.bounds, s->glyphs);
+    ShowGlyphsClipped(cr, bounds, s->glyphs);
+}
+
+// Where row `row` of a text run starts (its glyphs' baseline lies an ascent below).
+int RowTop(const PendingOp& op, uint32_t row) { return op.y + int(row) * op.font->cellHeight; }
+
+// Row `row` of a text run: its rectangle inside the run's bounds.
+RECT RowBounds(const PendingOp& op, uint32_t row) {
+    const int top = RowTop(op, row);
+    return op.rows == 1 ? op.bounds : Intersection(op.bounds, {op.bounds.left, top, op.bounds.right, top + op.font->cellHeight});
+}
+
+// Each row of a run of rows is drawn inside its own row, as if it were a run
+// of its own; then the overlay cells, as runs of cells in their font.
+void DrawText(Surface* s, cairo_t* cr, const PendingOp& op) {
+    const FontFace* font = op.font;
+    cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
+    const uint32_t perRow = RowLength(op);
+    for (uint32_t row = 0; row < op.rows; ++row) {
+        const RECT bounds = RowBounds(op, row);
+        if (op.opaque) FillBackground(cr, op, bounds);
+        SetSource(cr, op.colour);
+        ShowRow(s, cr, font, &s->text[op.textOffset + row * perRow], perRow, op.x, RowTop(op, row), bounds, op.cells,
+                [&op](uint32_t i) { return IsGap(op, i); });
+    }
+    if (!op.overlayCount) return;
+    cairo_set_scaled_font(cr, ScaledFontFor(op.overlayFont, s->imageScale));
+    const int cw = font->cellWidth;
+    for (uint32_t k = 0; k < op.overlayCount; ++k) {
+        const Overlay& o = s->overlays[op.overlayOffset + k];
+        const RECT row = RowBounds(op, o.row);
+        const RECT cells{op.x + int(o.first) * cw, row.top, op.x + int(o.first + o.count) * cw, row.bottom};
+        if (op.opaque) FillPixels(cr, cells, op.background);
+        SetSource(cr, op.colour);
+        ShowRow(s, cr, op.overlayFont, &s->text[op.textOffset + o.row * perRow + o.first], o.count, cells.left,
+                RowTop(op, o.row), cells, true, [](uint32_t) { return false; });
+    }
 }
 
 void Apply(Surface* s, cairo_t* cr, const PendingOp& op) {
@@ -259,14 +405,14 @@ void EnsureImage(Surface* s, int scale) {
 void Rasterize(Surface* s, int scale) {
     EnsureImage(s, scale);
     if (s->ops.empty()) return;
-    if (s->ops.size() == s->dropped) {
+    if (LiveOps(s) == 0) {
         ClearPending(s);
         return;
     }
     cairo_t* cr = cairo_create(s->image);
     cairo_scale(cr, scale, scale);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);  // rectangles on whole pixels
-    for (const PendingOp& op : s->ops) Apply(s, cr, op);
+    for (size_t i = s->base; i < s->ops.size(); ++i) Apply(s, cr, s->ops[i]);
     cairo_destroy(cr);
     cairo_surface_flush(s->image);
     ClearPending(s);
@@ -290,7 +436,7 @@ void ResizeSurface(Surface* s, int width, int height) {
     height = ClampSide(height);
     if (width == s->width && height == s->height) return;
     ++s->generation;
-    if (!s->image && s->ops.size() == s->dropped) {
+    if (!s->image && LiveOps(s) == 0) {
         s->width = width;
         s->height = height;
         ClearPending(s);
@@ -337,34 +483,27 @@ cairo_surface_t* RasterizeSurface(Surface* s, int scale) {
 
 uint64_t SurfaceGeneration(const Surface* s) { return s ? s->generation : 0; }
 
-size_t PendingSurfaceOperations(const Surface* s) { return s ? s->ops.size() - s->dropped : 0; }
+size_t PendingSurfaceOperations(const Surface* s) { return s ? LiveOps(s) : 0; }
 
 // ---- Recording ----
 
 namespace {
 
-// The last operation, when it is a run of joined cells in this font and these
-// colours, not cut at the surface's edge, whose text ends the text buffer: a
-// one-character string that starts where it ends, on its row, may join it.
-PendingOp* OpenCellRun(Surface* s, const FontFace* font, COLORREF colour, COLORREF background, bool opaque) {
-    if (s->ops.empty()) return nullptr;
-    PendingOp& last = s->ops.back();
-    const bool open = last.kind == OpKind::Text && last.cells && last.font == font && last.colour == colour &&
-                      last.opaque == opaque && (!opaque || last.background == background) &&
-                      last.bounds.right == last.penEnd && last.textOffset + last.textCount == s->text.size();
-    return open ? &last : nullptr;
-}
-
-// An inversion of the same rows that starts where the last inversion ends
-// joins it: complementing two rectangles side by side is complementing their union.
+// An inversion that continues the last one, along its rows or below its
+// columns, joins it: complementing two rectangles side by side is
+// complementing their union.
 bool JoinInversion(Surface* s, const RECT& r) {
-    if (s->ops.empty()) return false;
+    if (s->ops.size() == s->base) return false;
     PendingOp& last = s->ops.back();
-    if (last.kind != OpKind::Invert || last.bounds.right != r.left || last.bounds.top != r.top ||
-        last.bounds.bottom != r.bottom)
+    if (last.kind != OpKind::Invert) return false;
+    RECT& b = last.bounds;
+    if (b.right == r.left && b.top == r.top && b.bottom == r.bottom)
+        b.right = r.right;
+    else if (b.bottom == r.top && b.left == r.left && b.right == r.right)
+        b.bottom = r.bottom;
+    else
         return false;
     ++s->generation;
-    last.bounds.right = r.right;
     return true;
 }
 
@@ -379,9 +518,10 @@ VisibleRun Visible(std::span<const unsigned char> text, int x, const FontFace* f
     VisibleRun run{0, 0, x, x};
     if (font->monospace) {  // every advance is the cell width: no walk over the characters
         const int64_t cw = font->cellWidth, size = int64_t(text.size());
+        if (x >= 0 && x + size * cw <= width) return {0, text.size(), x, x + size * cw};  // all of it
         const int64_t first = x < 0 ? std::min(size, -int64_t(x) / cw) : 0;
         run.pen = x + first * cw;
-        int64_t count = size - first;  // divides only for a run cut at the right edge
+        int64_t count = size - first;
         if (run.pen + count * cw > width) count = run.pen < width ? (width - run.pen + cw - 1) / cw : 0;
         run.first = size_t(first);
         run.last = size_t(first + count);
@@ -396,109 +536,189 @@ VisibleRun Visible(std::span<const unsigned char> text, int x, const FontFace* f
     return run;
 }
 
+// Where a run of text lies when all of it is drawn: inside the surface and the
+// clip, nothing cut. Only then may it join the last operation.
+struct WholeRun {
+    bool whole = false;
+    RECT bounds{};  // its cells
+};
+
+WholeRun Whole(const Surface* s, const TextStyle& style, int x, int y, std::span<const unsigned char> text) {
+    const FontFace* font = style.font;
+    const int64_t width = font->monospace ? int64_t(text.size()) * font->cellWidth : TextWidth(font, text);
+    if (x < 0 || y < 0 || x + width > s->width || y + font->cellHeight > s->height) return {};
+    const RECT bounds{x, y, int(x + width), y + font->cellHeight};
+    return {!style.clip || Inside(bounds, *style.clip), bounds};
+}
+
+// The last operation when it is a whole run (not cut by the surface or a clip)
+// in this style whose text ends the text buffer, so that more text may join it.
+PendingOp* OpenRun(Surface* s, const TextStyle& style, bool cells) {
+    if (s->ops.size() == s->base) return nullptr;
+    PendingOp& last = s->ops.back();
+    const int rowsHigh = last.rows * style.font->cellHeight;
+    const bool open = last.kind == OpKind::Text && last.cells == cells && last.font == style.font &&
+                      last.colour == style.colour && last.opaque == style.opaque &&
+                      (!style.opaque || last.background == style.background) && last.bounds.left == last.x &&
+                      last.bounds.right == last.penEnd && last.bounds.top == last.y &&
+                      last.bounds.bottom == last.y + rowsHigh && last.textOffset + last.textCount == s->text.size();
+    return open ? &last : nullptr;
+}
+
+// A whole run of text that continues the last one a row further down, over
+// the same columns, becomes a row more of it.
+bool JoinRow(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
+    PendingOp* last = OpenRun(s, style, false);
+    if (!last || last->x != cells.left || last->penEnd != cells.right || last->bounds.bottom != cells.top ||
+        last->rows == UINT16_MAX || last->rowLength != text.size())
+        return false;
+    AppendBytes(s, text);
+    ++s->generation;
+    last->textCount += uint32_t(text.size());
+    ++last->rows;
+    last->bounds.bottom = cells.bottom;
+    // Grown over the whole surface, it drops everything before it now.
+    if (s->growing == int64_t(s->ops.size() - 1) && CoversSurface(s, last->bounds)) Settle(s);
+    return true;
+}
+
+// The whole cells between the end of a run of a monospace font and `x`, or -1
+// when `x` does not start a cell of it after its end.
+int64_t GapBefore(const PendingOp* run, int x) {
+    if (x == run->penEnd) return 0;
+    const int64_t after = int64_t(x) - run->penEnd, cw = run->font->cellWidth;
+    if (!run->font->monospace || after < 0 || after > int64_t(MaxRunCells) * cw || after % cw) return -1;
+    return after / cw;
+}
+
+// Whole cells that continue the open run of cells on its row, or start a few
+// whole cells after it (the cells between are a gap that draws nothing),
+// join it.
+bool JoinCells(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
+    PendingOp* run = OpenRun(s, style, true);
+    if (!run || run->rows != 1 || run->y != cells.top) return false;
+    const int64_t gap = GapBefore(run, cells.left);
+    if (gap < 0 || (gap > 0 && run->textCount + gap + text.size() > MaxRunCells)) return false;
+    if (gap) {
+        SetGap(*run, run->textCount, uint32_t(gap));
+        s->text.insert(s->text.end(), size_t(gap), ' ');
+    }
+    AppendBytes(s, text);
+    ++s->generation;
+    run->textCount += uint32_t(gap) + uint32_t(text.size());
+    run->penEnd = run->bounds.right = cells.right;
+    return true;
+}
+
+// Whole cells in another font that the last operation, a text run of the same
+// colours and cell size, already holds on one of its rows: they become
+// overlay cells of it, drawn over its rows in that font. Nothing lies between
+// the run and them, so drawing them with it is drawing them after it.
+bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
+    if (s->ops.size() == s->base) return false;
+    PendingOp& op = s->ops.back();
+    const FontFace* font = op.font;
+    if (op.kind != OpKind::Text || op.cells || op.font == style.font || !font->monospace || !style.font->monospace ||
+        font->cellWidth != style.font->cellWidth || font->cellHeight != style.font->cellHeight ||
+        op.colour != style.colour || op.opaque != style.opaque || (style.opaque && op.background != style.background) ||
+        (op.overlayFont && op.overlayFont != style.font) || op.overlayCount >= MaxOverlays ||
+        op.overlayOffset + op.overlayCount != s->overlays.size() ||
+        !Inside(cells, op.bounds))
+        return false;
+    const int dx = cells.left - op.x, dy = cells.top - op.y;
+    if (dx < 0 || dy < 0) return false;
+    const auto cw = uint32_t(font->cellWidth), ch = uint32_t(font->cellHeight);
+    const uint32_t row = uint32_t(dy) / ch, first = uint32_t(dx) / cw, perRow = RowLength(op);
+    if (row * ch != uint32_t(dy) || first * cw != uint32_t(dx) || row >= op.rows || first + text.size() > perRow ||
+        std::memcmp(&s->text[op.textOffset + row * perRow + first], text.data(), text.size()) != 0)
+        return false;
+    s->overlays.push_back({row, first, uint32_t(text.size())});
+    op.overlayFont = style.font;
+    ++op.overlayCount;
+    ++s->generation;
+    return true;
+}
+
+// A text run as a new operation, or joined to the last one. Only the
+// characters whose cells meet the surface are kept; the run's rectangle
+// clipped to the surface stays the same. `cells`: each character is drawn as
+// if alone in its own cell, so that one-cell runs and strings of cells side
+// by side join as one.
+void AppendText(Surface* s, const TextStyle& style, int x, int y, std::span<const unsigned char> text, bool cells) {
+    const WholeRun whole = Whole(s, style, x, y, text);
+    if (whole.whole && (cells ? JoinOverlay(s, style, whole.bounds, text) || JoinCells(s, style, whole.bounds, text)
+                              : JoinRow(s, style, whole.bounds, text)))
+        return;
+    const FontFace* font = style.font;
+    if (y >= s->height || int64_t(y) + font->cellHeight <= 0) return;
+    const VisibleRun run = whole.whole ? VisibleRun{0, text.size(), x, whole.bounds.right} : Visible(text, x, font, s->width);
+    if (run.first == run.last) return;
+    RECT bounds{int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
+    if (style.clip) bounds = Intersection(bounds, *style.clip);
+    if (!Clip(bounds, s)) return;
+    PendingOp& op = NewOp(s, OpKind::Text, bounds);
+    op.opaque = style.opaque;
+    op.cells = cells;
+    op.colour = style.colour;
+    op.background = style.background;
+    op.x = int(run.pen);
+    op.y = y;
+    op.penEnd = int(std::min<int64_t>(run.end, INT32_MAX));
+    op.font = font;
+    op.textCount = op.rowLength = uint32_t(run.last - run.first);
+    AppendBytes(s, text.subspan(run.first, run.last - run.first));
+    // A run of cells is left for the next row to drop.
+    Commit(s, bounds, style.opaque && !cells, !cells);
+}
+
+bool AllEqual(const int* values, size_t count, int value) {
+    int differ = 0;
+    for (size_t k = 0; k < count; ++k) differ |= values[k] ^ value;
+    return differ == 0;
+}
+
+// Where the characters from `i` on stop starting each where the one before
+// ends: in a monospace font, where a step differs from a cell's width.
+UINT ContinuingCharacters(const POLYTEXT& t, UINT i, const FontFace* font) {
+    if (font->monospace && AllEqual(t.pdx + i, t.n - 1 - i, font->cellWidth)) return t.n;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(t.lpstr);
+    UINT end = i + 1;
+    while (end < t.n && t.pdx[end - 1] == font->glyphs[bytes[end - 1]].advance) ++end;
+    return end;
+}
+
+// A string with pdx: each character at its own origin, as a one-character
+// string there; characters each starting where the one before ends go together.
+void RecordPlacedString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(t.lpstr);
+    int64_t x = t.x;
+    for (UINT i = 0; i < t.n;) {
+        const UINT end = ContinuingCharacters(t, i, style.font);
+        if (x > INT32_MIN && x < INT32_MAX) AppendText(s, style, int(x), t.y, {bytes + i, end - i}, true);
+        if (end == t.n) break;
+        for (; i < end; ++i) x += t.pdx[i];
+    }
+}
+
 }  // namespace
 
-void RecordFill(Surface* s, const RECT& rect, COLORREF colour) {
-    RECT bounds = rect;
+void RecordFill(Surface* s, RECT bounds, COLORREF colour) {
     if (!s || !Clip(bounds, s)) return;
     NewOp(s, OpKind::Fill, bounds).colour = colour & 0xFFFFFF;
     Commit(s, bounds, true);
 }
 
-void RecordInvert(Surface* s, const RECT& rect) {
-    RECT bounds = rect;
+void RecordInvert(Surface* s, RECT bounds) {
     if (!s || !Clip(bounds, s) || JoinInversion(s, bounds)) return;
     NewOp(s, OpKind::Invert, bounds);
     Commit(s, bounds, false);
 }
 
-namespace {
-
-// A text run as a new operation. Only the characters whose cells meet the
-// surface are kept; the run's rectangle clipped to the surface stays the same.
-void AppendText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque, bool cells, const RECT* clip) {
-    if (text.empty()) return;
-    const VisibleRun run = Visible(text, x, font, s->width);
-    if (run.first == run.last || int64_t(y) + font->cellHeight <= 0 || y >= s->height) return;
-    RECT bounds{int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
-    if (clip) bounds = Intersection(bounds, *clip);
-    if (!Clip(bounds, s)) return;
-    PendingOp& op = NewOp(s, OpKind::Text, bounds);
-    op.opaque = opaque;
-    op.cells = cells;
-    op.colour = colour;
-    op.background = background;
-    op.x = int(run.pen);
-    op.y = y;
-    op.penEnd = int(std::min<int64_t>(run.end, INT32_MAX));
-    op.font = font;
-    op.textOffset = uint32_t(s->text.size());
-    op.textCount = uint32_t(run.last - run.first);
-    AppendBytes(s, text.subspan(run.first, run.last - run.first));
-    Commit(s, bounds, opaque);
-}
-
-// Characters side by side, each drawn as if alone in its own cell: they join
-// the open run of cells when they continue it, or start a run of their own. A
-// clip that cuts the characters, or a run cut above or below, keeps them apart:
-// the joined run has one rectangle for all its cells.
-void RecordCells(Surface* s, int x, int y, std::span<const unsigned char> bytes, const FontFace* font,
-                 COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
-    PendingOp* run = OpenCellRun(s, font, colour, background, opaque);
-    const VisibleRun visible = Visible(bytes, x, font, s->width);
-    RECT cells{x, y, int(std::min<int64_t>(visible.end, s->width)), y + font->cellHeight};
-    const bool whole = Clip(cells, s) && (!clip || Inside(cells, *clip));
-    if (!run || run->y != y || run->penEnd != x || x >= s->width || !whole || run->bounds.top != cells.top ||
-        run->bounds.bottom != cells.bottom) {
-        AppendText(s, x, y, bytes, font, colour, background, opaque, true, clip);
-        return;
-    }
-    if (visible.last == 0) return;
-    AppendBytes(s, bytes.first(visible.last));
-    ++s->generation;
-    run->textCount += uint32_t(visible.last);
-    run->penEnd = int(std::min<int64_t>(visible.end, INT32_MAX));
-    run->bounds.right = int(std::min<int64_t>(visible.end, s->width));
-}
-
-// A string with pdx: each character at its own origin, as a one-character
-// string there; characters each starting where the one before ends go together.
-void RecordPlacedString(Surface* s, const POLYTEXT& t, const FontFace* font, COLORREF colour, COLORREF background,
-                        bool opaque, const RECT* clip) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(t.lpstr);
-    int64_t x = t.x;
-    for (UINT i = 0; i < t.n;) {
-        UINT end = i + 1;
-        int64_t width = t.pdx[i];
-        for (; end < t.n && t.pdx[end - 1] == font->glyphs[bytes[end - 1]].advance; ++end) width += t.pdx[end];
-        if (x > INT32_MIN && x < INT32_MAX) RecordCells(s, int(x), t.y, {bytes + i, end - i}, font, colour, background, opaque, clip);
-        x += width;
-        i = end;
-    }
-}
-
-}  // namespace
-
-void RecordStrings(Surface* s, std::span<const POLYTEXT> strings, const FontFace* font, COLORREF colour,
-                   COLORREF background, bool opaque, const RECT* clip) {
-    if (!s) return;
-    colour &= 0xFFFFFF;
-    background &= 0xFFFFFF;
-    for (const POLYTEXT& t : strings) {
-        if (!t.lpstr || t.n == 0) continue;
-        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
-        if (t.pdx)
-            RecordPlacedString(s, t, font, colour, background, opaque, clip);
-        else if (t.n == 1)
-            RecordCells(s, t.x, t.y, bytes, font, colour, background, opaque, clip);
-        else
-            AppendText(s, t.x, t.y, bytes, font, colour, background, opaque, false, clip);
-    }
-}
-
-void RecordText(Surface* s, int x, int y, std::span<const unsigned char> text, const FontFace* font,
-                COLORREF colour, COLORREF background, bool opaque, const RECT* clip) {
-    const POLYTEXT string{x, y, UINT(text.size()), reinterpret_cast<const char*>(text.data())};
-    RecordStrings(s, {&string, 1}, font, colour, background, opaque, clip);
+void RecordString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
+    if (!s || !t.lpstr || t.n == 0) return;
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
+    if (t.pdx)
+        RecordPlacedString(s, style, t);
+    else
+        AppendText(s, style, t.x, t.y, bytes, t.n == 1);
 }

@@ -170,7 +170,15 @@ void gtkbackend::ApplyCss() {
 
 void backend::Init() {
     g_set_prgname("orvandale");
-    if (!gtk_init_check(nullptr, nullptr)) {
+    // Windows are drawn in memory and copied to the screen; OpenGL is never
+    // used, so GDK does not open it to choose visuals (the driver stack costs
+    // tens of megabytes and milliseconds at start-up). The setting is GDK's
+    // own, read once here, and not handed on to programs started later.
+    const bool glChosen = g_getenv("GDK_GL") != nullptr;
+    if (!glChosen) g_setenv("GDK_GL", "disable", TRUE);
+    const bool opened = gtk_init_check(nullptr, nullptr);
+    if (!glChosen) g_unsetenv("GDK_GL");
+    if (!opened) {
         std::fprintf(stderr, "orvandale: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n");
         std::exit(2);
     }

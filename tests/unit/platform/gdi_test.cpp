@@ -362,6 +362,43 @@ TEST(Surface, JoinedCellsLookAsCellsDrawnOneByOne) {
     }
 }
 
+// Bold strings over rows of text drawn before them, as a terminal paints its
+// bold cells: those that repeat their row's characters on its cells ride with
+// the rows; others (other characters, off the cells, over two rows) stay
+// operations of their own. Either way the pixels are those of drawing each
+// call and rasterising it before the next.
+TEST(Surface, CellsOverRowsLookAsDrawnAfterThem) {
+    Font normal(12, FW_DONTCARE, FIXED_PITCH), bold(12, FW_BOLD, FIXED_PITCH);
+    const SIZE cell = ExtentOf(normal.handle, "W");
+    const char* rows[] = {"W_@#%&MQ|ijl!yAVXY", "the quick brown fo", "(){}[]<>0123456789"};
+    constexpr int Columns = 18;
+    const std::vector<int> apart(Columns, int(cell.cx));
+    const int cw = int(cell.cx);
+    struct String {
+        int x, y, row, first, count;  // at (x, y), `count` characters of rows[row] from `first`
+    };
+    const String strings[] = {{0, 0, 0, 0, 3}, {5 * cw, 0, 0, 5, 4},    // its row's own characters
+                              {2 * cw, 1, 2, 2, 3}, {7 * cw, 1, 1, 9, 2},  // other characters
+                              {cw / 2, 2, 2, 0, 2}};                       // off the cells
+    auto draw = [&](Canvas& canvas, bool eager) {
+        SetBkColor(canvas.dc, RGB(250, 250, 210));
+        SelectObject(canvas.dc, normal.handle);
+        for (int r = 0; r < 3; ++r) TextOut(canvas.dc, 0, r * cell.cy, rows[r], Columns);
+        SelectObject(canvas.dc, bold.handle);
+        for (const String& t : strings) {
+            const POLYTEXT string{t.x, t.y * int(cell.cy), UINT(t.count), rows[t.row] + t.first, 0, {}, apart.data()};
+            PolyTextOut(canvas.dc, &string, 1);
+            if (eager) canvas.At(0, 0);
+        }
+        TextOut(canvas.dc, 3 * cell.cx, cell.cy + 3, "Q", 1);  // across two rows
+    };
+    Canvas joined(Columns * cell.cx, 3 * cell.cy), eager(Columns * cell.cx, 3 * cell.cy);
+    draw(joined, false);
+    EXPECT_LE(headless::PendingOperations(joined.surface), 5u);  // rows with 2 strings, 2 strings, 1 off, 1 across
+    draw(eager, true);
+    EXPECT_EQ(joined.Pixels(), eager.Pixels());
+}
+
 // A paint's context draws inside its update region only, also when its cells
 // join one run: pixels inside the clip are those of the unclipped drawing,
 // pixels outside keep what was there (a clip starting mid-row and mid-cell).

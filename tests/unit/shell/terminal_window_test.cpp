@@ -74,16 +74,20 @@ TEST_F(TerminalWindow, ReverseVideoInvertsTheChosenColours) {
     EXPECT_TRUE(CellAll(6, 0, RGB(255, 255, 0)));
 }
 
-// The paint draws bold cells as the strings of one PolyTextOut a row and
-// reverse runs as one rectangle each; the window must show what the three
-// passes show when every bold cell is its own TextOut and every reverse cell
-// its own InvertRect, each rasterised before the next, so nothing is joined.
+// The paint draws bold cells as the strings of one PolyTextOut and reverse
+// runs (and blocks of them, row below row) as one rectangle each; the window
+// must show what the three passes show when every bold cell is its own TextOut
+// and every reverse cell its own InvertRect, each rasterised before the next,
+// so nothing is joined.
 TEST_F(TerminalWindow, AttributeRunsLookAsTheirCellsDrawnOneByOne) {
     const char* text = "W_@#%&MQ|ijl!yAVXY(){}[] the quick brown fox jumps over the lazy dog 0123456789.,";
     for (int r = 0; r < ScreenRows; ++r)
         for (int c = 0; c < ScreenColumns; ++c) {
             const int phase = (c + 3 * r) % 23;
-            const BYTE attribute = phase < 7 ? AttrBold : phase >= 12 && phase < 17 ? AttrReverse : AttrNormal;
+            BYTE attribute = phase < 7 ? AttrBold : phase >= 12 && phase < 17 ? AttrReverse : AttrNormal;
+            if (r >= 5 && r <= 10 && attribute == AttrReverse) attribute = AttrNormal;
+            if (r >= 5 && r <= 10 && c >= 30 && c < (r == 10 ? 41 : 40))  // the rows' only reverse cells:
+                attribute = AttrReverse;                                  // a block, its last row a cell wider
             const char cell[2] = {text[(c + r) % 80], 0};
             PutText(FirstLiveLine + r, c, cell, attribute);
         }

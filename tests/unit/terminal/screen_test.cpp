@@ -299,6 +299,54 @@ TEST_F(ScreenWindowTest, DisplayedCharacterInvalidatesOnlyItsCell) {
     EXPECT_FALSE(UpdateErases());
 }
 
+// A run of characters handed over at once leaves the buffer, the cursor, the
+// pending wrap, the paints and what is still invalid as the same characters
+// displayed one by one: across column 79 with and without wrap, and across
+// scrolls on the last row.
+TEST_F(ScreenWindowTest, CharactersDisplayedTogetherActAsOneByOne) {
+    struct RunCase {
+        bool wrap;
+        CursorAt from;
+        int count;
+    };
+    const RunCase cases[] = {{true, {5, 0}, 1},    {true, {5, 70}, 10},  {true, {5, 70}, 11},  {true, {23, 79}, 1},
+                             {true, {22, 3}, 200}, {false, {5, 70}, 85}, {false, {23, 79}, 3}, {false, {5, 0}, 80}};
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += char('!' + i % 90);
+    struct Outcome {
+        std::string lines;
+        CursorAt cursor;
+        int pending, paints;
+        PixelRect update;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto run = [&](const RunCase& c, bool together) {
+        FillBuffer('.', 0);
+        FillScreen(1);
+        terminal.attribute = 4;
+        PutCursor(c.from);
+        terminal.pendingWrap = 0;
+        settings.wrap = c.wrap;
+        ValidateRect(app.mainWindow, nullptr);
+        paints = 0;
+        const auto* chars = reinterpret_cast<const BYTE*>(text.data());
+        if (together)
+            DisplayChars(chars, c.count);
+        else
+            for (int i = 0; i < c.count; ++i) DisplayChar(chars[i]);
+        Outcome outcome{"", Cursor(), terminal.pendingWrap, paints, UpdateRect()};
+        for (int line = 0; line < BufferLines; ++line) outcome.lines += LineText(line) + RowAttributes(line - FirstLiveLine);
+        return outcome;
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << " from " << c.from << ", " << c.count << " characters");
+        const Outcome together = run(c, true), oneByOne = run(c, false);
+        EXPECT_TRUE(together == oneByOne) << together.cursor << " " << together.update << " paints " << together.paints
+                                          << " against " << oneByOne.cursor << " " << oneByOne.update << " paints "
+                                          << oneByOne.paints;
+    }
+}
+
 TEST_F(ScreenWindowTest, EveryScrollPaintsAtOnce) {
     PutCursor({23, 0});
     PutChar('\n');
