@@ -83,7 +83,8 @@ SIZE MeasureBaseUnits() {
 
 // Fontconfig's configuration (the settings files and every font folder's
 // cache) takes milliseconds to load, and neither the display connection nor
-// GTK's theme needs it: it loads on a helper thread meanwhile.
+// GTK's theme needs it: it loads on a helper thread meanwhile (or, without
+// one, at the first font match).
 gpointer LoadFontConfiguration(gpointer) {
     FcInit();
     return nullptr;
@@ -180,7 +181,7 @@ void gtkbackend::ApplyCss() {
 
 void backend::Init() {
     g_set_prgname("orvandale");
-    GThread* fontConfiguration = g_thread_new("fontconfig", LoadFontConfiguration, nullptr);
+    GThread* fontConfiguration = g_thread_try_new("fontconfig", LoadFontConfiguration, nullptr, nullptr);
     // Windows are drawn in memory and copied to the screen; OpenGL is never
     // used, so GDK does not open it to choose visuals (the driver stack costs
     // tens of megabytes and milliseconds at start-up). The setting is GDK's
@@ -190,7 +191,7 @@ void backend::Init() {
     const bool opened = gtk_init_check(nullptr, nullptr);
     if (!glChosen) g_unsetenv("GDK_GL");
     if (!opened) {
-        g_thread_join(fontConfiguration);
+        if (fontConfiguration) g_thread_join(fontConfiguration);
         std::fprintf(stderr, "orvandale: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n");
         std::exit(2);
     }
@@ -198,7 +199,7 @@ void backend::Init() {
     // A click in the scroll bar's trough pages, as the terminal's scroll-back expects.
     g_object_set(gtk_settings_get_default(), "gtk-primary-button-warps-slider", FALSE, nullptr);
     gtkbackend::ApplyCss();
-    g_thread_join(fontConfiguration);  // before the first text is measured
+    if (fontConfiguration) g_thread_join(fontConfiguration);  // before the first text is measured
     gtkState.menuHeight = MeasureMenuHeight();
     gtkState.scrollWidth = MeasureScrollWidth();
     if (GdkMonitor* monitor = PrimaryMonitor()) {
