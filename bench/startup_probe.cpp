@@ -1,11 +1,13 @@
-// Starts a program and reports when its first top-level window is mapped:
+// Starts a program and reports when its first top-level window (a splash
+// screen aside) is mapped:
 //
 //   startup_probe COMMAND [ARGUMENT...]
 //
 // Prints "exec T pid N" when the program is started and "mapped T" when a window
 // whose _NET_WM_PID is the program's (or lies inside one, for a window manager
-// that reparents it) becomes viewable, T in seconds of CLOCK_MONOTONIC; then it
-// waits for the program and passes its exit status on. The flood host prints
+// that reparents it) and that is not a splash screen becomes viewable, T in
+// seconds of CLOCK_MONOTONIC; then it waits for the program and passes its
+// exit status on. The flood host prints
 // the same clock, so a caller can take start-up to be from exec until both the
 // window is mapped and the host has its first answer.
 #include <X11/Xatom.h>
@@ -36,9 +38,26 @@ bool HasPid(Display* display, Window window, Atom pidAtom, pid_t pid) {
     return found;
 }
 
-// The window or one of its descendants belongs to `pid`.
+// A splash screen (_NET_WM_WINDOW_TYPE_SPLASH) is not the program's window.
+bool IsSplash(Display* display, Window window) {
+    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom splash = XInternAtom(display, "_NET_WM_WINDOW_TYPE_SPLASH", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, window, typeAtom, 0, 8, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count && !found; ++i) found = reinterpret_cast<unsigned long*>(data)[i] == splash;
+    if (data) XFree(data);
+    return found;
+}
+
+// The window or one of its descendants belongs to `pid` and is not a splash screen.
 bool OwnedBy(Display* display, Window window, Atom pidAtom, pid_t pid, int depth = 0) {
-    if (HasPid(display, window, pidAtom, pid)) return true;
+    if (HasPid(display, window, pidAtom, pid)) return !IsSplash(display, window);
     if (depth > 3) return false;
     Window root = 0, parent = 0;
     Window* children = nullptr;

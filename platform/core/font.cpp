@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/dc_internal.h"
+#include "platform/core/window_internal.h"
 
 namespace {
 
@@ -175,6 +176,9 @@ const FontFace* ResolveFont(const LOGFONT& logFont) {
     FontKey key = KeyOf(logFont);
     for (const CachedFont& cached : fontCache)
         if (cached.key == key) return cached.font.get();
+    // The display comes up before the first match: the desktop backend loads
+    // fontconfig's configuration while it connects (backend::Init).
+    core::EnsureBackend();
     auto font = std::make_unique<FontFace>();
     MatchedFace matched = MatchFace(key);
     font->face = matched.face;

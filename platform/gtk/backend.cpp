@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fontconfig/fontconfig.h>
+
 #include "platform/core/dc_internal.h"
 #include "platform/gtk/gtk_internal.h"
 
@@ -77,6 +79,15 @@ SIZE MeasureBaseUnits() {
     needed = std::max(needed, check * 8.0 / 12.0);
     const double scale = height > 0 ? needed / height : 1.0;
     return {std::max(4, int(averageWidth * scale + 0.5)), std::max(8, int(needed + 0.99))};
+}
+
+// Fontconfig's configuration (the settings files and every font folder's
+// cache) takes milliseconds to load, and neither the display connection nor
+// GTK's theme needs it: it loads on a helper thread meanwhile (or, without
+// one, at the first font match).
+gpointer LoadFontConfiguration(gpointer) {
+    FcInit();
+    return nullptr;
 }
 
 GdkMonitor* PrimaryMonitor() {
@@ -170,6 +181,7 @@ void gtkbackend::ApplyCss() {
 
 void backend::Init() {
     g_set_prgname("orvandale");
+    GThread* fontConfiguration = g_thread_try_new("fontconfig", LoadFontConfiguration, nullptr, nullptr);
     // Windows are drawn in memory and copied to the screen; OpenGL is never
     // used, so GDK does not open it to choose visuals (the driver stack costs
     // tens of megabytes and milliseconds at start-up). The setting is GDK's
@@ -179,6 +191,7 @@ void backend::Init() {
     const bool opened = gtk_init_check(nullptr, nullptr);
     if (!glChosen) g_unsetenv("GDK_GL");
     if (!opened) {
+        if (fontConfiguration) g_thread_join(fontConfiguration);
         std::fprintf(stderr, "orvandale: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n");
         std::exit(2);
     }
@@ -186,6 +199,7 @@ void backend::Init() {
     // A click in the scroll bar's trough pages, as the terminal's scroll-back expects.
     g_object_set(gtk_settings_get_default(), "gtk-primary-button-warps-slider", FALSE, nullptr);
     gtkbackend::ApplyCss();
+    if (fontConfiguration) g_thread_join(fontConfiguration);  // before the first text is measured
     gtkState.menuHeight = MeasureMenuHeight();
     gtkState.scrollWidth = MeasureScrollWidth();
     if (GdkMonitor* monitor = PrimaryMonitor()) {
@@ -214,6 +228,28 @@ int backend::SystemMetric(int index) {
 
 SIZE backend::DialogBaseUnits() { return gtkState.baseUnits; }
 
+namespace {
+
+// A modeless dialog created while its owner is not on the screen yet (the
+// splash, opened while the terminal window is being created) is built at the
+// next turn of the message loop: the owner goes to the window manager first,
+// and the dialog's widgets are made while it maps the owner, not before.
+bool AwaitsOwner(HWND dialog) {
+    const WindowObject* d = core::Live(dialog);
+    const WindowObject* owner = d && d->owner ? core::Live(core::TopLevelOf(d->owner)) : nullptr;
+    return owner && !owner->visible && !(d->dialog && d->dialog->modal);
+}
+
+gboolean BuildAwaitingDialogs(gpointer) {
+    gtkState.awaitingOwnerIdle = 0;
+    const std::vector<HWND> waiting = std::move(gtkState.dialogsAwaitingOwner);
+    gtkState.dialogsAwaitingOwner.clear();
+    for (HWND dialog : waiting) gtkbackend::BuildDialog(dialog);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
 void backend::WindowCreated(HWND hwnd) {
     const WindowObject* w = core::Live(hwnd);
     if (!w || core::IsChildWindow(w) || w->kind == ControlKind::Dialog) return;  // built with their dialog
@@ -221,6 +257,7 @@ void backend::WindowCreated(HWND hwnd) {
 }
 
 void backend::WindowDestroyed(HWND hwnd) {
+    std::erase(gtkState.dialogsAwaitingOwner, hwnd);
     auto it = gtkState.windows.find(hwnd);
     if (it == gtkState.windows.end()) return;
     NativeWindow native = it->second;
@@ -312,7 +349,16 @@ void backend::ScrollBarChanged(HWND hwnd) {
 
 void backend::SurfaceChanged(HWND hwnd) { gtkbackend::QueuePresent(hwnd); }
 
-void backend::DialogCreated(HWND dialog, const char*) { gtkbackend::BuildDialog(dialog); }
+void backend::DialogCreated(HWND dialog, const char*) {
+    if (!AwaitsOwner(dialog)) {
+        gtkbackend::BuildDialog(dialog);
+        return;
+    }
+    gtkState.dialogsAwaitingOwner.push_back(dialog);
+    // At the sockets' priority, so that a host's flood does not hold it back.
+    if (!gtkState.awaitingOwnerIdle)
+        gtkState.awaitingOwnerIdle = g_idle_add_full(G_PRIORITY_DEFAULT, BuildAwaitingDialogs, nullptr, nullptr);
+}
 
 void backend::ControlChanged(HWND control) { gtkbackend::MirrorControl(control); }
 

@@ -62,6 +62,8 @@ struct GtkBackendState {
     guint caretBlinkTimer = 0;  // the blink's timeout source, while a caret exists
     bool caretBlinkOn = true;   // the blinking caret is in its visible half
     bool caretMoved = false;    // moved since the last blink: stays on for a whole period
+    std::vector<HWND> dialogsAwaitingOwner;  // modeless dialogs whose owner was not shown when they were made
+    guint awaitingOwnerIdle = 0;  // pending idle that builds them
 };
 extern GtkBackendState gtkState;
 
