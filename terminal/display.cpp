@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi.h"
 #include "settings/settings.h"
@@ -41,33 +44,54 @@ void TextPass(HDC dc, RowSpan rows) {
     SelectObject(dc, previous);
 }
 
-// The first byte from `p` on that is not `value`, or `end`: eight cells at a
-// time, the first that differs found from the bits of the difference.
-const BYTE* EndOfRun(const BYTE* p, const BYTE* end, BYTE value) {
-    if constexpr (std::endian::native == std::endian::little) {
-        const uint64_t pattern = 0x0101010101010101ull * value;
-        for (; end - p >= 8; p += 8) {
-            uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (const uint64_t diff = word ^ pattern) return p + std::countr_zero(diff) / 8;
-        }
+// The cells of a line, one bit a column.
+using ColumnMask = std::array<uint64_t, (ScreenColumns + 63) / 64>;
+
+// The columns of buffer line `line` whose attribute is `attribute`: sixteen
+// cells compared at a time where the machine has the instructions for it.
+ColumnMask ColumnsWith(int line, BYTE attribute) {
+    const BYTE* attrs = screenBuffer->attrs[line];
+    ColumnMask mask{};
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(char(attribute));
+    for (; c + 16 <= ScreenColumns; c += 16) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + c));
+        const auto bits = uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, pattern))));
+        mask[size_t(c / 64)] |= bits << (c % 64);
     }
-    while (p < end && *p == value) ++p;
-    return p;
+#endif
+    for (; c < ScreenColumns; ++c) mask[size_t(c / 64)] |= uint64_t(attrs[c] == attribute) << (c % 64);
+    return mask;
 }
 
 // Calls `draw` with the first and one past the last column of each run of
-// cells of buffer line `line` whose attribute is `attribute`. memchr finds the
-// start of each run, so a row without any costs one call, not 80 comparisons.
+// cells of buffer line `line` whose attribute is `attribute`, from the bits of
+// the line's mask: a line without any costs a few instructions.
 template <typename Draw>
 void ForEachRunWith(int line, BYTE attribute, Draw draw) {
-    const BYTE* attrs = screenBuffer->attrs[line];
-    const BYTE* end = attrs + ScreenColumns;
-    for (const BYTE* p = attrs; (p = static_cast<const BYTE*>(std::memchr(p, attribute, size_t(end - p))));) {
-        const BYTE* first = p;
-        p = EndOfRun(p, end, attribute);
-        draw(int(first - attrs), int(p - attrs));
+    const ColumnMask mask = ColumnsWith(line, attribute);
+    int open = -1;  // the first column of a run that reaches the end of the word before
+    for (size_t w = 0; w < mask.size(); ++w) {
+        const int base = int(w) * 64;
+        uint64_t bits = mask[w];
+        if (open >= 0 && !(bits & 1)) {
+            draw(open, base);
+            open = -1;
+        }
+        while (bits) {
+            const int first = std::countr_zero(bits), end = first + std::countr_one(bits >> first);
+            const int start = open >= 0 ? open : base + first;  // open only when first is 0
+            open = -1;
+            if (end == 64) {
+                open = start;
+                break;
+            }
+            draw(start, base + end);
+            bits &= ~uint64_t(0) << end;
+        }
     }
+    if (open >= 0) draw(open, int(mask.size()) * 64);
 }
 
 // Bold cells, each drawn over the text pass as TextOut draws one character in

@@ -610,33 +610,95 @@ bool JoinCells(Surface* s, const TextStyle& style, const RECT& cells, std::span<
     return true;
 }
 
-// Whole cells in another font that the last operation, a text run of the same
-// colours and cell size, already holds on one of its rows: they become
-// overlay cells of it, drawn over its rows in that font. Nothing lies between
-// the run and them, so drawing them with it is drawing them after it.
-bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
-    if (s->ops.size() == s->base) return false;
+// The last operation when cells in this style may ride with it as overlay
+// cells: a text run of rows in a monospace font of the style's cell size and
+// colours, whose overlays end the overlay list and are in this font.
+PendingOp* OverlayHost(Surface* s, const TextStyle& style) {
+    if (s->ops.size() == s->base) return nullptr;
     PendingOp& op = s->ops.back();
     const FontFace* font = op.font;
-    if (op.kind != OpKind::Text || op.cells || op.font == style.font || !font->monospace || !style.font->monospace ||
-        font->cellWidth != style.font->cellWidth || font->cellHeight != style.font->cellHeight ||
-        op.colour != style.colour || op.opaque != style.opaque || (style.opaque && op.background != style.background) ||
-        (op.overlayFont && op.overlayFont != style.font) || op.overlayCount >= MaxOverlays ||
-        op.overlayOffset + op.overlayCount != s->overlays.size() ||
-        !Inside(cells, op.bounds))
+    const bool host = op.kind == OpKind::Text && !op.cells && op.font != style.font && font->monospace &&
+                      style.font->monospace && font->cellWidth == style.font->cellWidth &&
+                      font->cellHeight == style.font->cellHeight && op.colour == style.colour &&
+                      op.opaque == style.opaque && (!style.opaque || op.background == style.background) &&
+                      (!op.overlayFont || op.overlayFont == style.font) &&
+                      op.overlayOffset + op.overlayCount == s->overlays.size();
+    return host ? &op : nullptr;
+}
+
+// Exact division by a cell's side without a divide instruction: the quotient
+// of an offset that is a whole number of cells, checked by multiplying back.
+struct CellDivider {
+    uint32_t side = 1;
+    uint64_t reciprocal = (uint64_t(1) << 32) + 1;
+};
+
+CellDivider DividerFor(int side) { return {uint32_t(side), (uint64_t(1) << 32) / uint32_t(side) + 1}; }
+
+// `offset` / side when `offset` (below 2^31) is a whole number of cells, else -1.
+int64_t WholeCells(int offset, const CellDivider& by) {
+    if (offset < 0) return -1;
+    const uint64_t quotient = (uint64_t(uint32_t(offset)) * by.reciprocal) >> 32;
+    return quotient * by.side == uint32_t(offset) ? int64_t(quotient) : -1;
+}
+
+// Whether `a` holds the bytes of `b`, eight at a time: a string of a few
+// cells costs two or three compares, not a library call.
+bool SameBytes(const unsigned char* a, std::span<const unsigned char> b) {
+    const size_t n = b.size();
+    uint64_t differ = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        differ |= x ^ y;
+    }
+    if (i < n && n >= 8) {  // the last eight bytes, overlapping those compared
+        uint64_t x, y;
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b.data() + n - 8, 8);
+        differ |= x ^ y;
+    } else {
+        for (; i < n; ++i) differ |= a[i] ^ b[i];
+    }
+    return differ == 0;
+}
+
+// How cells join `host`, the last operation, as its overlay cells.
+struct OverlayJoin {
+    PendingOp* host = nullptr;
+    CellDivider column, row;
+};
+
+OverlayJoin OverlayJoinFor(Surface* s, const TextStyle& style) {
+    PendingOp* host = OverlayHost(s, style);
+    if (!host) return {};
+    return {host, DividerFor(host->font->cellWidth), DividerFor(host->font->cellHeight)};
+}
+
+// Whole cells that the host already holds on one of its rows become overlay
+// cells of it, drawn over its rows in the style's font. Nothing lies between
+// the run and them, so drawing them with it is drawing them after it.
+bool JoinOverlayCells(Surface* s, const OverlayJoin& join, const TextStyle& style, const RECT& cells,
+                      std::span<const unsigned char> text) {
+    PendingOp& host = *join.host;
+    if (host.overlayCount >= MaxOverlays || !Inside(cells, host.bounds)) return false;
+    const int64_t row = WholeCells(cells.top - host.y, join.row), first = WholeCells(cells.left - host.x, join.column);
+    const uint32_t perRow = RowLength(host);
+    if (row < 0 || first < 0 || row >= host.rows || uint64_t(first) + text.size() > perRow ||
+        !SameBytes(&s->text[host.textOffset + uint32_t(row) * perRow + uint32_t(first)], text))
         return false;
-    const int dx = cells.left - op.x, dy = cells.top - op.y;
-    if (dx < 0 || dy < 0) return false;
-    const auto cw = uint32_t(font->cellWidth), ch = uint32_t(font->cellHeight);
-    const uint32_t row = uint32_t(dy) / ch, first = uint32_t(dx) / cw, perRow = RowLength(op);
-    if (row * ch != uint32_t(dy) || first * cw != uint32_t(dx) || row >= op.rows || first + text.size() > perRow ||
-        std::memcmp(&s->text[op.textOffset + row * perRow + first], text.data(), text.size()) != 0)
-        return false;
-    s->overlays.push_back({row, first, uint32_t(text.size())});
-    op.overlayFont = style.font;
-    ++op.overlayCount;
+    s->overlays.push_back({uint32_t(row), uint32_t(first), uint32_t(text.size())});
+    host.overlayFont = style.font;
+    ++host.overlayCount;
     ++s->generation;
     return true;
+}
+
+bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
+    const OverlayJoin join = OverlayJoinFor(s, style);
+    return join.host && JoinOverlayCells(s, join, style, cells, text);
 }
 
 // A text run as a new operation, or joined to the last one. Only the
@@ -700,6 +762,22 @@ void RecordPlacedString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
     }
 }
 
+// A string whose characters are placed a cell apart, all of it inside the
+// surface and the clip, that the host holds on one of its rows: its overlay
+// cells, as RecordPlacedString would make them. `checked`: the steps of pdx
+// known to be a cell wide (the strings of one call often share one array).
+bool JoinPlacedOverlay(Surface* s, const OverlayJoin& join, const TextStyle& style, const POLYTEXT& t,
+                       std::span<const int>& checked) {
+    if (!t.lpstr || t.n == 0 || !t.pdx) return false;
+    if (t.pdx != checked.data() || t.n - 1 > checked.size()) {
+        if (!AllEqual(t.pdx, t.n - 1, style.font->cellWidth)) return false;
+        checked = {t.pdx, t.n - 1};
+    }
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
+    const WholeRun whole = Whole(s, style, t.x, t.y, bytes);
+    return whole.whole && JoinOverlayCells(s, join, style, whole.bounds, bytes);
+}
+
 }  // namespace
 
 void RecordFill(Surface* s, RECT bounds, COLORREF colour) {
@@ -721,4 +799,18 @@ void RecordString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
         RecordPlacedString(s, style, t);
     else
         AppendText(s, style, t.x, t.y, bytes, t.n == 1);
+}
+
+// The strings of one call in one style: while the last operation can carry
+// them as overlay cells, the checks on it are made once for all of them (a
+// window's bold cells over its rows cost a few compares each).
+void RecordStrings(Surface* s, const TextStyle& style, std::span<const POLYTEXT> strings) {
+    if (!s) return;
+    OverlayJoin join = OverlayJoinFor(s, style);
+    std::span<const int> checked;
+    for (const POLYTEXT& t : strings) {
+        if (join.host && JoinPlacedOverlay(s, join, style, t, checked)) continue;
+        RecordString(s, style, t);
+        join = OverlayJoinFor(s, style);
+    }
 }
