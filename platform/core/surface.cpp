@@ -665,40 +665,82 @@ bool SameBytes(const unsigned char* a, std::span<const unsigned char> b) {
     return differ == 0;
 }
 
-// How cells join `host`, the last operation, as its overlay cells.
+// How cells join `host`, the last operation, as its overlay cells, worked out
+// once for every string of a call: where whole cells may lie (inside the host,
+// and so the surface, and inside the clip), its cell grid, its rows' text
+// (which stays put while only overlays are added).
 struct OverlayJoin {
     PendingOp* host = nullptr;
+    RECT within{};
     CellDivider column, row;
+    const unsigned char* rowsText = nullptr;
+    uint32_t perRow = 0;
 };
 
 OverlayJoin OverlayJoinFor(Surface* s, const TextStyle& style) {
     PendingOp* host = OverlayHost(s, style);
     if (!host) return {};
-    return {host, DividerFor(host->font->cellWidth), DividerFor(host->font->cellHeight)};
+    return {host, style.clip ? Intersection(host->bounds, *style.clip) : host->bounds,
+            DividerFor(host->font->cellWidth), DividerFor(host->font->cellHeight), s->text.data() + host->textOffset,
+            RowLength(*host)};
 }
 
-// Whole cells that the host already holds on one of its rows become overlay
-// cells of it, drawn over its rows in the style's font. Nothing lies between
-// the run and them, so drawing them with it is drawing them after it.
-bool JoinOverlayCells(Surface* s, const OverlayJoin& join, const TextStyle& style, const RECT& cells,
-                      std::span<const unsigned char> text) {
-    PendingOp& host = *join.host;
-    if (host.overlayCount >= MaxOverlays || !Inside(cells, host.bounds)) return false;
-    const int64_t row = WholeCells(cells.top - host.y, join.row), first = WholeCells(cells.left - host.x, join.column);
-    const uint32_t perRow = RowLength(host);
-    if (row < 0 || first < 0 || row >= host.rows || uint64_t(first) + text.size() > perRow ||
-        !SameBytes(&s->text[host.textOffset + uint32_t(row) * perRow + uint32_t(first)], text))
-        return false;
-    s->overlays.push_back({uint32_t(row), uint32_t(first), uint32_t(text.size())});
-    host.overlayFont = style.font;
-    ++host.overlayCount;
-    ++s->generation;
+bool AllEqual(const int* values, size_t count, int value) {
+    int differ = 0;
+    for (size_t k = 0; k < count; ++k) differ |= values[k] ^ value;
+    return differ == 0;
+}
+
+// Whether each character of a string with pdx starts a cell after the one
+// before; `checked` keeps the steps of one array found so.
+bool StepsAreCells(const POLYTEXT& t, int cellWidth, std::span<const int>& checked) {
+    if (!t.pdx) return false;
+    if (t.pdx == checked.data() && t.n - 1 <= checked.size()) return true;
+    if (!AllEqual(t.pdx, t.n - 1, cellWidth)) return false;
+    checked = {t.pdx, t.n - 1};
     return true;
 }
 
+// Strings of whole cells that the host already holds on one of its rows
+// become overlay cells of it, drawn over its rows in the style's font, from
+// the first string on for as long as they do: how many did. Nothing lies
+// between the run and them, so drawing them with it is drawing them after it.
+// `placed`: strings of PolyTextOut, whose characters must be placed a cell
+// apart (pdx); `checked`, the steps of pdx known to be a cell wide (the
+// strings of one call often share one array). Otherwise strings of cells.
+size_t JoinOverlayStrings(Surface* s, const OverlayJoin& join, const TextStyle& style,
+                          std::span<const POLYTEXT> strings, bool placed, std::span<const int>& checked) {
+    PendingOp& host = *join.host;
+    const RECT& within = join.within;
+    size_t joined = 0;
+    for (; joined < strings.size() && host.overlayCount + joined < MaxOverlays; ++joined) {
+        const POLYTEXT& t = strings[joined];
+        if (!t.lpstr || t.n == 0) break;
+        if (placed && !StepsAreCells(t, int(join.column.side), checked)) break;
+        const int64_t right = int64_t(t.x) + int64_t(t.n) * join.column.side, bottom = int64_t(t.y) + join.row.side;
+        if (t.x < within.left || t.y < within.top || right > within.right || bottom > within.bottom) break;
+        const int64_t row = WholeCells(t.y - host.y, join.row), first = WholeCells(t.x - host.x, join.column);
+        if (row < 0 || first < 0 || row >= host.rows || uint64_t(first) + t.n > join.perRow ||
+            !SameBytes(join.rowsText + uint32_t(row) * join.perRow + uint32_t(first),
+                       {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}))
+            break;
+        s->overlays.push_back({uint32_t(row), uint32_t(first), t.n});
+    }
+    if (joined) {
+        host.overlayFont = style.font;
+        host.overlayCount += uint32_t(joined);
+        ++s->generation;
+    }
+    return joined;
+}
+
+// Cells `cells` of `text`, inside the surface and the clip, as overlay cells
+// of the last operation.
 bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
     const OverlayJoin join = OverlayJoinFor(s, style);
-    return join.host && JoinOverlayCells(s, join, style, cells, text);
+    const POLYTEXT string{cells.left, cells.top, UINT(text.size()), reinterpret_cast<const char*>(text.data())};
+    std::span<const int> none;
+    return join.host && JoinOverlayStrings(s, join, style, {&string, 1}, false, none) == 1;
 }
 
 // A text run as a new operation, or joined to the last one. Only the
@@ -733,12 +775,6 @@ void AppendText(Surface* s, const TextStyle& style, int x, int y, std::span<cons
     Commit(s, bounds, style.opaque && !cells, !cells);
 }
 
-bool AllEqual(const int* values, size_t count, int value) {
-    int differ = 0;
-    for (size_t k = 0; k < count; ++k) differ |= values[k] ^ value;
-    return differ == 0;
-}
-
 // Where the characters from `i` on stop starting each where the one before
 // ends: in a monospace font, where a step differs from a cell's width.
 UINT ContinuingCharacters(const POLYTEXT& t, UINT i, const FontFace* font) {
@@ -760,22 +796,6 @@ void RecordPlacedString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
         if (end == t.n) break;
         for (; i < end; ++i) x += t.pdx[i];
     }
-}
-
-// A string whose characters are placed a cell apart, all of it inside the
-// surface and the clip, that the host holds on one of its rows: its overlay
-// cells, as RecordPlacedString would make them. `checked`: the steps of pdx
-// known to be a cell wide (the strings of one call often share one array).
-bool JoinPlacedOverlay(Surface* s, const OverlayJoin& join, const TextStyle& style, const POLYTEXT& t,
-                       std::span<const int>& checked) {
-    if (!t.lpstr || t.n == 0 || !t.pdx) return false;
-    if (t.pdx != checked.data() || t.n - 1 > checked.size()) {
-        if (!AllEqual(t.pdx, t.n - 1, style.font->cellWidth)) return false;
-        checked = {t.pdx, t.n - 1};
-    }
-    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(t.lpstr), t.n);
-    const WholeRun whole = Whole(s, style, t.x, t.y, bytes);
-    return whole.whole && JoinOverlayCells(s, join, style, whole.bounds, bytes);
 }
 
 }  // namespace
@@ -806,11 +826,10 @@ void RecordString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
 // window's bold cells over its rows cost a few compares each).
 void RecordStrings(Surface* s, const TextStyle& style, std::span<const POLYTEXT> strings) {
     if (!s) return;
-    OverlayJoin join = OverlayJoinFor(s, style);
     std::span<const int> checked;
-    for (const POLYTEXT& t : strings) {
-        if (join.host && JoinPlacedOverlay(s, join, style, t, checked)) continue;
-        RecordString(s, style, t);
-        join = OverlayJoinFor(s, style);
+    for (size_t i = 0; i < strings.size();) {
+        const OverlayJoin join = OverlayJoinFor(s, style);
+        if (join.host) i += JoinOverlayStrings(s, join, style, strings.subspan(i), true, checked);
+        if (i < strings.size()) RecordString(s, style, strings[i++]);
     }
 }
