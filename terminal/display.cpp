@@ -44,54 +44,54 @@ void TextPass(HDC dc, RowSpan rows) {
     SelectObject(dc, previous);
 }
 
-// The cells of a line, one bit a column.
-using ColumnMask = std::array<uint64_t, (ScreenColumns + 63) / 64>;
+// The cells of a line, one bit a column: columns 0 to 63, then 64 on.
+struct ColumnMask {
+    uint64_t low = 0, high = 0;
+};
+static_assert(ScreenColumns <= 128);
 
 // The columns of buffer line `line` whose attribute is `attribute`: sixteen
 // cells compared at a time where the machine has the instructions for it.
 ColumnMask ColumnsWith(int line, BYTE attribute) {
     const BYTE* attrs = screenBuffer->attrs[line];
-    ColumnMask mask{};
+    uint64_t words[2] = {};
     int c = 0;
 #if defined(__SSE2__)
     const __m128i pattern = _mm_set1_epi8(char(attribute));
     for (; c + 16 <= ScreenColumns; c += 16) {
         const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + c));
-        const auto bits = uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, pattern))));
-        mask[size_t(c / 64)] |= bits << (c % 64);
+        words[c / 64] |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, pattern)))) << (c % 64);
     }
 #endif
-    for (; c < ScreenColumns; ++c) mask[size_t(c / 64)] |= uint64_t(attrs[c] == attribute) << (c % 64);
-    return mask;
+    for (; c < ScreenColumns; ++c) words[c / 64] |= uint64_t(attrs[c] == attribute) << (c % 64);
+    return {words[0], words[1]};
+}
+
+// The lowest column of the mask, taken out of it.
+int TakeLowest(ColumnMask& m) {
+    if (m.low) {
+        const int column = std::countr_zero(m.low);
+        m.low &= m.low - 1;
+        return column;
+    }
+    const int column = 64 + std::countr_zero(m.high);
+    m.high &= m.high - 1;
+    return column;
 }
 
 // Calls `draw` with the first and one past the last column of each run of
 // cells of buffer line `line` whose attribute is `attribute`, from the bits of
-// the line's mask: a line without any costs a few instructions.
+// the line's mask: the first cells of runs and the last cells of runs, taken
+// in pairs. A line without any costs a few instructions.
 template <typename Draw>
 void ForEachRunWith(int line, BYTE attribute, Draw draw) {
-    const ColumnMask mask = ColumnsWith(line, attribute);
-    int open = -1;  // the first column of a run that reaches the end of the word before
-    for (size_t w = 0; w < mask.size(); ++w) {
-        const int base = int(w) * 64;
-        uint64_t bits = mask[w];
-        if (open >= 0 && !(bits & 1)) {
-            draw(open, base);
-            open = -1;
-        }
-        while (bits) {
-            const int first = std::countr_zero(bits), end = first + std::countr_one(bits >> first);
-            const int start = open >= 0 ? open : base + first;  // open only when first is 0
-            open = -1;
-            if (end == 64) {
-                open = start;
-                break;
-            }
-            draw(start, base + end);
-            bits &= ~uint64_t(0) << end;
-        }
+    const ColumnMask m = ColumnsWith(line, attribute);
+    ColumnMask firsts{m.low & ~(m.low << 1), m.high & ~((m.high << 1) | (m.low >> 63))};
+    ColumnMask lasts{m.low & ~((m.low >> 1) | (m.high << 63)), m.high & ~(m.high >> 1)};
+    while (firsts.low | firsts.high) {
+        const int first = TakeLowest(firsts);
+        draw(first, TakeLowest(lasts) + 1);
     }
-    if (open >= 0) draw(open, int(mask.size()) * 64);
 }
 
 // Bold cells, each drawn over the text pass as TextOut draws one character in

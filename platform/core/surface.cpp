@@ -642,27 +642,20 @@ int64_t WholeCells(int offset, const CellDivider& by) {
     return quotient * by.side == uint32_t(offset) ? int64_t(quotient) : -1;
 }
 
+uint64_t EightBytes(const unsigned char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 // Whether `a` holds the bytes of `b`, eight at a time: a string of a few
 // cells costs two or three compares, not a library call.
 bool SameBytes(const unsigned char* a, std::span<const unsigned char> b) {
     const size_t n = b.size();
-    uint64_t differ = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        differ |= x ^ y;
-    }
-    if (i < n && n >= 8) {  // the last eight bytes, overlapping those compared
-        uint64_t x, y;
-        std::memcpy(&x, a + n - 8, 8);
-        std::memcpy(&y, b.data() + n - 8, 8);
-        differ |= x ^ y;
-    } else {
-        for (; i < n; ++i) differ |= a[i] ^ b[i];
-    }
-    return differ == 0;
+    if (n < 8) return std::equal(b.begin(), b.end(), a);
+    for (size_t i = 0; i + 8 < n; i += 8)
+        if (EightBytes(a + i) != EightBytes(b.data() + i)) return false;
+    return EightBytes(a + n - 8) == EightBytes(b.data() + n - 8);  // overlapping the words before
 }
 
 // How cells join `host`, the last operation, as its overlay cells, worked out
