@@ -86,6 +86,13 @@ void SetGap(PendingOp& op, uint32_t first, uint32_t count) {
     }
 }
 
+// Exact division by a cell's side without a divide instruction: the quotient
+// of an offset that is a whole number of cells, checked by multiplying back.
+struct CellDivider {
+    uint32_t side = 1;
+    uint64_t reciprocal = (uint64_t(1) << 32) + 1;
+};
+
 }  // namespace
 
 struct Surface {
@@ -102,6 +109,7 @@ struct Surface {
     std::vector<Overlay> overlays;     // of the pending text runs
     std::vector<int32_t> lastWithTop;  // per row: the latest live operation whose bounds start there
     std::vector<cairo_glyph_t> glyphs; // scratch for rasterising a run
+    CellDivider columns, rows;         // of the cells that last joined a text run as overlay cells
     uint64_t generation = 0;
 };
 
@@ -626,14 +634,12 @@ PendingOp* OverlayHost(Surface* s, const TextStyle& style) {
     return host ? &op : nullptr;
 }
 
-// Exact division by a cell's side without a divide instruction: the quotient
-// of an offset that is a whole number of cells, checked by multiplying back.
-struct CellDivider {
-    uint32_t side = 1;
-    uint64_t reciprocal = (uint64_t(1) << 32) + 1;
-};
-
-CellDivider DividerFor(int side) { return {uint32_t(side), (uint64_t(1) << 32) / uint32_t(side) + 1}; }
+// The divider for `side` (a font's cells are at least a pixel each way), made
+// anew only when the side changes: making one costs a division.
+const CellDivider& DividerFor(CellDivider& cached, int side) {
+    if (cached.side != uint32_t(side)) cached = {uint32_t(side), (uint64_t(1) << 32) / uint32_t(side) + 1};
+    return cached;
+}
 
 // `offset` / side when `offset` (below 2^31) is a whole number of cells, else -1.
 int64_t WholeCells(int offset, const CellDivider& by) {
@@ -674,8 +680,8 @@ OverlayJoin OverlayJoinFor(Surface* s, const TextStyle& style) {
     PendingOp* host = OverlayHost(s, style);
     if (!host) return {};
     return {host, style.clip ? Intersection(host->bounds, *style.clip) : host->bounds,
-            DividerFor(host->font->cellWidth), DividerFor(host->font->cellHeight), s->text.data() + host->textOffset,
-            RowLength(*host)};
+            DividerFor(s->columns, host->font->cellWidth), DividerFor(s->rows, host->font->cellHeight),
+            s->text.data() + host->textOffset, RowLength(*host)};
 }
 
 bool AllEqual(const int* values, size_t count, int value) {
@@ -704,20 +710,26 @@ bool StepsAreCells(const POLYTEXT& t, int cellWidth, std::span<const int>& check
 size_t JoinOverlayStrings(Surface* s, const OverlayJoin& join, const TextStyle& style,
                           std::span<const POLYTEXT> strings, bool placed, std::span<const int>& checked) {
     PendingOp& host = *join.host;
-    const RECT& within = join.within;
+    // Copies the loop keeps in registers: the overlays it appends might, for
+    // all the compiler knows, overwrite what they point at.
+    const RECT within = join.within;
+    const CellDivider column = join.column, row = join.row;
+    const unsigned char* rowsText = join.rowsText;
+    const uint32_t perRow = join.perRow, rows = host.rows;
+    const int hostX = host.x, hostY = host.y;
+    const size_t most = std::min<size_t>(strings.size(), MaxOverlays - std::min(host.overlayCount, MaxOverlays));
     size_t joined = 0;
-    for (; joined < strings.size() && host.overlayCount + joined < MaxOverlays; ++joined) {
+    for (; joined < most; ++joined) {
         const POLYTEXT& t = strings[joined];
         if (!t.lpstr || t.n == 0) break;
-        if (placed && !StepsAreCells(t, int(join.column.side), checked)) break;
-        const int64_t right = int64_t(t.x) + int64_t(t.n) * join.column.side, bottom = int64_t(t.y) + join.row.side;
+        if (placed && !StepsAreCells(t, int(column.side), checked)) break;
+        const int64_t right = int64_t(t.x) + int64_t(t.n) * column.side, bottom = int64_t(t.y) + row.side;
         if (t.x < within.left || t.y < within.top || right > within.right || bottom > within.bottom) break;
-        const int64_t row = WholeCells(t.y - host.y, join.row), first = WholeCells(t.x - host.x, join.column);
-        if (row < 0 || first < 0 || row >= host.rows || uint64_t(first) + t.n > join.perRow ||
-            !SameBytes(join.rowsText + uint32_t(row) * join.perRow + uint32_t(first),
-                       {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}))
+        const int64_t r = WholeCells(t.y - hostY, row), first = WholeCells(t.x - hostX, column);
+        if (r < 0 || first < 0 || r >= rows || uint64_t(first) + t.n > perRow ||
+            !SameBytes(rowsText + uint32_t(r) * perRow + uint32_t(first), {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}))
             break;
-        s->overlays.push_back({uint32_t(row), uint32_t(first), t.n});
+        s->overlays.push_back({uint32_t(r), uint32_t(first), t.n});
     }
     if (joined) {
         host.overlayFont = style.font;
