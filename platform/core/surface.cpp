@@ -676,11 +676,23 @@ struct OverlayJoin {
     uint32_t perRow = 0;
 };
 
-OverlayJoin OverlayJoinFor(Surface* s, const TextStyle& style) {
+// Whether the cells of string `t` in a monospace font of cells `cw` by `ch`
+// lie inside `within`.
+bool CellsWithin(const POLYTEXT& t, const RECT& within, int cw, int ch) {
+    const int64_t right = int64_t(t.x) + int64_t(t.n) * cw, bottom = int64_t(t.y) + ch;
+    return t.x >= within.left && t.y >= within.top && right <= within.right && bottom <= within.bottom;
+}
+
+// How strings from `first` on may join the last operation; no host when
+// `first` cannot (looked at before the host's own checks: the cheap refusal).
+OverlayJoin OverlayJoinFor(Surface* s, const TextStyle& style, const POLYTEXT& first) {
+    if (s->ops.size() == s->base) return {};
+    const RECT& last = s->ops.back().bounds;
+    const RECT within = style.clip ? Intersection(last, *style.clip) : last;
+    if (!CellsWithin(first, within, style.font->cellWidth, style.font->cellHeight)) return {};
     PendingOp* host = OverlayHost(s, style);
     if (!host) return {};
-    return {host, style.clip ? Intersection(host->bounds, *style.clip) : host->bounds,
-            DividerFor(s->columns, host->font->cellWidth), DividerFor(s->rows, host->font->cellHeight),
+    return {host, within, DividerFor(s->columns, host->font->cellWidth), DividerFor(s->rows, host->font->cellHeight),
             s->text.data() + host->textOffset, RowLength(*host)};
 }
 
@@ -710,26 +722,20 @@ bool StepsAreCells(const POLYTEXT& t, int cellWidth, std::span<const int>& check
 size_t JoinOverlayStrings(Surface* s, const OverlayJoin& join, const TextStyle& style,
                           std::span<const POLYTEXT> strings, bool placed, std::span<const int>& checked) {
     PendingOp& host = *join.host;
-    // Copies the loop keeps in registers: the overlays it appends might, for
-    // all the compiler knows, overwrite what they point at.
-    const RECT within = join.within;
-    const CellDivider column = join.column, row = join.row;
-    const unsigned char* rowsText = join.rowsText;
-    const uint32_t perRow = join.perRow, rows = host.rows;
-    const int hostX = host.x, hostY = host.y;
+    const RECT& within = join.within;
     const size_t most = std::min<size_t>(strings.size(), MaxOverlays - std::min(host.overlayCount, MaxOverlays));
     size_t joined = 0;
     for (; joined < most; ++joined) {
         const POLYTEXT& t = strings[joined];
         if (!t.lpstr || t.n == 0) break;
-        if (placed && !StepsAreCells(t, int(column.side), checked)) break;
-        const int64_t right = int64_t(t.x) + int64_t(t.n) * column.side, bottom = int64_t(t.y) + row.side;
-        if (t.x < within.left || t.y < within.top || right > within.right || bottom > within.bottom) break;
-        const int64_t r = WholeCells(t.y - hostY, row), first = WholeCells(t.x - hostX, column);
-        if (r < 0 || first < 0 || r >= rows || uint64_t(first) + t.n > perRow ||
-            !SameBytes(rowsText + uint32_t(r) * perRow + uint32_t(first), {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}))
+        if (!CellsWithin(t, within, int(join.column.side), int(join.row.side))) break;
+        if (placed && !StepsAreCells(t, int(join.column.side), checked)) break;
+        const int64_t row = WholeCells(t.y - host.y, join.row), first = WholeCells(t.x - host.x, join.column);
+        if (row < 0 || first < 0 || row >= host.rows || uint64_t(first) + t.n > join.perRow ||
+            !SameBytes(join.rowsText + uint32_t(row) * join.perRow + uint32_t(first),
+                       {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}))
             break;
-        s->overlays.push_back({uint32_t(r), uint32_t(first), t.n});
+        s->overlays.push_back({uint32_t(row), uint32_t(first), t.n});
     }
     if (joined) {
         host.overlayFont = style.font;
@@ -742,8 +748,8 @@ size_t JoinOverlayStrings(Surface* s, const OverlayJoin& join, const TextStyle& 
 // Cells `cells` of `text`, inside the surface and the clip, as overlay cells
 // of the last operation.
 bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
-    const OverlayJoin join = OverlayJoinFor(s, style);
     const POLYTEXT string{cells.left, cells.top, UINT(text.size()), reinterpret_cast<const char*>(text.data())};
+    const OverlayJoin join = OverlayJoinFor(s, style, string);
     std::span<const int> none;
     return join.host && JoinOverlayStrings(s, join, style, {&string, 1}, false, none) == 1;
 }
@@ -833,7 +839,7 @@ void RecordStrings(Surface* s, const TextStyle& style, std::span<const POLYTEXT>
     if (!s) return;
     std::span<const int> checked;
     for (size_t i = 0; i < strings.size();) {
-        const OverlayJoin join = OverlayJoinFor(s, style);
+        const OverlayJoin join = OverlayJoinFor(s, style, strings[i]);
         if (join.host) i += JoinOverlayStrings(s, join, style, strings.subspan(i), true, checked);
         if (i < strings.size()) RecordString(s, style, strings[i++]);
     }
