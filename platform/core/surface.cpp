@@ -678,8 +678,8 @@ struct OverlayJoin {
 
 // Whether the cells of string `t` in a monospace font of cells `cw` by `ch`
 // lie inside `within`.
-bool CellsWithin(const POLYTEXT& t, const RECT& within, int cw, int ch) {
-    const int64_t right = int64_t(t.x) + int64_t(t.n) * cw, bottom = int64_t(t.y) + ch;
+bool CellsWithin(const POLYTEXT& t, const RECT& within, int64_t cw, int64_t ch) {
+    const int64_t right = t.x + int64_t(t.n) * cw, bottom = t.y + ch;
     return t.x >= within.left && t.y >= within.top && right <= within.right && bottom <= within.bottom;
 }
 
@@ -722,20 +722,25 @@ bool StepsAreCells(const POLYTEXT& t, int cellWidth, std::span<const int>& check
 size_t JoinOverlayStrings(Surface* s, const OverlayJoin& join, const TextStyle& style,
                           std::span<const POLYTEXT> strings, bool placed, std::span<const int>& checked) {
     PendingOp& host = *join.host;
-    const RECT& within = join.within;
+    // Copies the loop keeps in registers: the overlays it appends might, for
+    // all the compiler knows, overwrite what they point at.
+    const RECT within = join.within;
+    const CellDivider column = join.column, row = join.row;
+    const unsigned char* rowsText = join.rowsText;
+    const uint32_t perRow = join.perRow, rows = host.rows;
+    const int hostX = host.x, hostY = host.y;
     const size_t most = std::min<size_t>(strings.size(), MaxOverlays - std::min(host.overlayCount, MaxOverlays));
     size_t joined = 0;
     for (; joined < most; ++joined) {
         const POLYTEXT& t = strings[joined];
         if (!t.lpstr || t.n == 0) break;
-        if (!CellsWithin(t, within, int(join.column.side), int(join.row.side))) break;
-        if (placed && !StepsAreCells(t, int(join.column.side), checked)) break;
-        const int64_t row = WholeCells(t.y - host.y, join.row), first = WholeCells(t.x - host.x, join.column);
-        if (row < 0 || first < 0 || row >= host.rows || uint64_t(first) + t.n > join.perRow ||
-            !SameBytes(join.rowsText + uint32_t(row) * join.perRow + uint32_t(first),
-                       {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}))
+        if (placed && !StepsAreCells(t, int(column.side), checked)) break;
+        if (!CellsWithin(t, within, column.side, row.side)) break;
+        const int64_t r = WholeCells(t.y - hostY, row), first = WholeCells(t.x - hostX, column);
+        if (r < 0 || first < 0 || r >= rows || uint64_t(first) + t.n > perRow ||
+            !SameBytes(rowsText + uint32_t(r) * perRow + uint32_t(first), {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}))
             break;
-        s->overlays.push_back({uint32_t(row), uint32_t(first), t.n});
+        s->overlays.push_back({uint32_t(r), uint32_t(first), t.n});
     }
     if (joined) {
         host.overlayFont = style.font;
