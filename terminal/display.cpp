@@ -3,7 +3,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi.h"
 #include "settings/settings.h"
@@ -41,32 +43,53 @@ void TextPass(HDC dc, RowSpan rows) {
     SelectObject(dc, previous);
 }
 
-// The first byte from `p` on that is not `value`, or `end`: eight cells at a
-// time, the first that differs found from the bits of the difference.
-const BYTE* EndOfRun(const BYTE* p, const BYTE* end, BYTE value) {
-    if constexpr (std::endian::native == std::endian::little) {
-        const uint64_t pattern = 0x0101010101010101ull * value;
-        for (; end - p >= 8; p += 8) {
-            uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (const uint64_t diff = word ^ pattern) return p + std::countr_zero(diff) / 8;
-        }
+// The cells of a line, one bit a column: columns 0 to 63, then 64 on.
+struct ColumnMask {
+    uint64_t low = 0, high = 0;
+};
+static_assert(ScreenColumns <= 128);
+
+// The columns of buffer line `line` whose attribute is `attribute`: sixteen
+// cells compared at a time where the machine has the instructions for it.
+ColumnMask ColumnsWith(int line, BYTE attribute) {
+    const BYTE* attrs = screenBuffer->attrs[line];
+    uint64_t words[2] = {};
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(char(attribute));
+    for (; c + 16 <= ScreenColumns; c += 16) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + c));
+        words[c / 64] |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, pattern)))) << (c % 64);
     }
-    while (p < end && *p == value) ++p;
-    return p;
+#endif
+    for (; c < ScreenColumns; ++c) words[c / 64] |= uint64_t(attrs[c] == attribute) << (c % 64);
+    return {words[0], words[1]};
+}
+
+// The lowest column of the mask, taken out of it.
+int TakeLowest(ColumnMask& m) {
+    if (m.low) {
+        const int column = std::countr_zero(m.low);
+        m.low &= m.low - 1;
+        return column;
+    }
+    const int column = 64 + std::countr_zero(m.high);
+    m.high &= m.high - 1;
+    return column;
 }
 
 // Calls `draw` with the first and one past the last column of each run of
-// cells of buffer line `line` whose attribute is `attribute`. memchr finds the
-// start of each run, so a row without any costs one call, not 80 comparisons.
+// cells of buffer line `line` whose attribute is `attribute`, from the bits of
+// the line's mask: the first cells of runs and the last cells of runs, taken
+// in pairs. A line without any costs a few instructions.
 template <typename Draw>
 void ForEachRunWith(int line, BYTE attribute, Draw draw) {
-    const BYTE* attrs = screenBuffer->attrs[line];
-    const BYTE* end = attrs + ScreenColumns;
-    for (const BYTE* p = attrs; (p = static_cast<const BYTE*>(std::memchr(p, attribute, size_t(end - p))));) {
-        const BYTE* first = p;
-        p = EndOfRun(p, end, attribute);
-        draw(int(first - attrs), int(p - attrs));
+    const ColumnMask m = ColumnsWith(line, attribute);
+    ColumnMask firsts{m.low & ~(m.low << 1), m.high & ~((m.high << 1) | (m.low >> 63))};
+    ColumnMask lasts{m.low & ~((m.low >> 1) | (m.high << 63)), m.high & ~(m.high >> 1)};
+    while (firsts.low | firsts.high) {
+        const int first = TakeLowest(firsts);
+        draw(first, TakeLowest(lasts) + 1);
     }
 }
 

@@ -105,5 +105,7 @@ struct TextStyle {
 // one-character string there, and one-character strings that continue each
 // other join as they go.
 void RecordString(Surface* surface, const TextStyle& style, const POLYTEXT& string);
+// The strings of one PolyTextOut, each as RecordString records it.
+void RecordStrings(Surface* surface, const TextStyle& style, std::span<const POLYTEXT> strings);
 // Live operations waiting to be rasterised (tests watch the list stay short).
 size_t PendingSurfaceOperations(const Surface* surface);

@@ -278,8 +278,7 @@ BOOL PolyTextOut(HDC dc, const POLYTEXT* strings, int count) {
     if (!IsLive(dc) || count < 0 || (count > 0 && !strings)) return FALSE;
     const std::span<const POLYTEXT> all(strings, size_t(count));  // strings without text draw nothing
     if (DrawsOnSurface(dc)) {
-        const TextStyle style = StyleOf(dc);
-        for (const POLYTEXT& s : all) RecordString(dc->surface, style, s);
+        RecordStrings(dc->surface, StyleOf(dc), all);
         return TRUE;
     }
     for (const POLYTEXT& s : all) {

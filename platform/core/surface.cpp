@@ -86,6 +86,13 @@ void SetGap(PendingOp& op, uint32_t first, uint32_t count) {
     }
 }
 
+// Exact division by a cell's side without a divide instruction: the quotient
+// of an offset that is a whole number of cells, checked by multiplying back.
+struct CellDivider {
+    uint32_t side = 1;
+    uint64_t reciprocal = (uint64_t(1) << 32) + 1;
+};
+
 }  // namespace
 
 struct Surface {
@@ -102,6 +109,7 @@ struct Surface {
     std::vector<Overlay> overlays;     // of the pending text runs
     std::vector<int32_t> lastWithTop;  // per row: the latest live operation whose bounds start there
     std::vector<cairo_glyph_t> glyphs; // scratch for rasterising a run
+    CellDivider columns, rows;         // of the cells that last joined a text run as overlay cells
     uint64_t generation = 0;
 };
 
@@ -610,33 +618,145 @@ bool JoinCells(Surface* s, const TextStyle& style, const RECT& cells, std::span<
     return true;
 }
 
-// Whole cells in another font that the last operation, a text run of the same
-// colours and cell size, already holds on one of its rows: they become
-// overlay cells of it, drawn over its rows in that font. Nothing lies between
-// the run and them, so drawing them with it is drawing them after it.
-bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
-    if (s->ops.size() == s->base) return false;
+// The last operation when cells in this style may ride with it as overlay
+// cells: a text run of rows in a monospace font of the style's cell size and
+// colours, whose overlays end the overlay list and are in this font.
+PendingOp* OverlayHost(Surface* s, const TextStyle& style) {
+    if (s->ops.size() == s->base) return nullptr;
     PendingOp& op = s->ops.back();
     const FontFace* font = op.font;
-    if (op.kind != OpKind::Text || op.cells || op.font == style.font || !font->monospace || !style.font->monospace ||
-        font->cellWidth != style.font->cellWidth || font->cellHeight != style.font->cellHeight ||
-        op.colour != style.colour || op.opaque != style.opaque || (style.opaque && op.background != style.background) ||
-        (op.overlayFont && op.overlayFont != style.font) || op.overlayCount >= MaxOverlays ||
-        op.overlayOffset + op.overlayCount != s->overlays.size() ||
-        !Inside(cells, op.bounds))
-        return false;
-    const int dx = cells.left - op.x, dy = cells.top - op.y;
-    if (dx < 0 || dy < 0) return false;
-    const auto cw = uint32_t(font->cellWidth), ch = uint32_t(font->cellHeight);
-    const uint32_t row = uint32_t(dy) / ch, first = uint32_t(dx) / cw, perRow = RowLength(op);
-    if (row * ch != uint32_t(dy) || first * cw != uint32_t(dx) || row >= op.rows || first + text.size() > perRow ||
-        std::memcmp(&s->text[op.textOffset + row * perRow + first], text.data(), text.size()) != 0)
-        return false;
-    s->overlays.push_back({row, first, uint32_t(text.size())});
-    op.overlayFont = style.font;
-    ++op.overlayCount;
-    ++s->generation;
+    const bool host = op.kind == OpKind::Text && !op.cells && op.font != style.font && font->monospace &&
+                      style.font->monospace && font->cellWidth == style.font->cellWidth &&
+                      font->cellHeight == style.font->cellHeight && op.colour == style.colour &&
+                      op.opaque == style.opaque && (!style.opaque || op.background == style.background) &&
+                      (!op.overlayFont || op.overlayFont == style.font) &&
+                      op.overlayOffset + op.overlayCount == s->overlays.size();
+    return host ? &op : nullptr;
+}
+
+// The divider for `side` (a font's cells are at least a pixel each way), made
+// anew only when the side changes: making one costs a division.
+const CellDivider& DividerFor(CellDivider& cached, int side) {
+    if (cached.side != uint32_t(side)) cached = {uint32_t(side), (uint64_t(1) << 32) / uint32_t(side) + 1};
+    return cached;
+}
+
+// `offset` / side when `offset` (below 2^31) is a whole number of cells, else -1.
+int64_t WholeCells(int offset, const CellDivider& by) {
+    if (offset < 0) return -1;
+    const uint64_t quotient = (uint64_t(uint32_t(offset)) * by.reciprocal) >> 32;
+    return quotient * by.side == uint32_t(offset) ? int64_t(quotient) : -1;
+}
+
+uint64_t EightBytes(const unsigned char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether `a` holds the bytes of `b`, eight at a time: a string of a few
+// cells costs two or three compares, not a library call.
+bool SameBytes(const unsigned char* a, std::span<const unsigned char> b) {
+    const size_t n = b.size();
+    if (n < 8) return std::equal(b.begin(), b.end(), a);
+    for (size_t i = 0; i + 8 < n; i += 8)
+        if (EightBytes(a + i) != EightBytes(b.data() + i)) return false;
+    return EightBytes(a + n - 8) == EightBytes(b.data() + n - 8);  // overlapping the words before
+}
+
+// How cells join `host`, the last operation, as its overlay cells, worked out
+// once for every string of a call: where whole cells may lie (inside the host,
+// and so the surface, and inside the clip), its cell grid, its rows' text
+// (which stays put while only overlays are added).
+struct OverlayJoin {
+    PendingOp* host = nullptr;
+    RECT within{};
+    CellDivider column, row;
+    const unsigned char* rowsText = nullptr;
+    uint32_t perRow = 0;
+};
+
+// Whether the cells of string `t` in a monospace font of cells `cw` by `ch`
+// lie inside `within`.
+bool CellsWithin(const POLYTEXT& t, const RECT& within, int64_t cw, int64_t ch) {
+    const int64_t right = t.x + int64_t(t.n) * cw, bottom = t.y + ch;
+    return t.x >= within.left && t.y >= within.top && right <= within.right && bottom <= within.bottom;
+}
+
+// How strings from `first` on may join the last operation; no host when
+// `first` cannot (looked at before the host's own checks: the cheap refusal).
+OverlayJoin OverlayJoinFor(Surface* s, const TextStyle& style, const POLYTEXT& first) {
+    if (s->ops.size() == s->base) return {};
+    const RECT& last = s->ops.back().bounds;
+    const RECT within = style.clip ? Intersection(last, *style.clip) : last;
+    if (!CellsWithin(first, within, style.font->cellWidth, style.font->cellHeight)) return {};
+    PendingOp* host = OverlayHost(s, style);
+    if (!host) return {};
+    return {host, within, DividerFor(s->columns, host->font->cellWidth), DividerFor(s->rows, host->font->cellHeight),
+            s->text.data() + host->textOffset, RowLength(*host)};
+}
+
+bool AllEqual(const int* values, size_t count, int value) {
+    int differ = 0;
+    for (size_t k = 0; k < count; ++k) differ |= values[k] ^ value;
+    return differ == 0;
+}
+
+// Whether each character of a string with pdx starts a cell after the one
+// before; `checked` keeps the steps of one array found so.
+bool StepsAreCells(const POLYTEXT& t, int cellWidth, std::span<const int>& checked) {
+    if (!t.pdx) return false;
+    if (t.pdx == checked.data() && t.n - 1 <= checked.size()) return true;
+    if (!AllEqual(t.pdx, t.n - 1, cellWidth)) return false;
+    checked = {t.pdx, t.n - 1};
     return true;
+}
+
+// Strings of whole cells that the host already holds on one of its rows
+// become overlay cells of it, drawn over its rows in the style's font, from
+// the first string on for as long as they do: how many did. Nothing lies
+// between the run and them, so drawing them with it is drawing them after it.
+// `placed`: strings of PolyTextOut, whose characters must be placed a cell
+// apart (pdx); `checked`, the steps of pdx known to be a cell wide (the
+// strings of one call often share one array). Otherwise strings of cells.
+size_t JoinOverlayStrings(Surface* s, const OverlayJoin& join, const TextStyle& style,
+                          std::span<const POLYTEXT> strings, bool placed, std::span<const int>& checked) {
+    PendingOp& host = *join.host;
+    // Copies the loop keeps in registers: the overlays it appends might, for
+    // all the compiler knows, overwrite what they point at.
+    const RECT within = join.within;
+    const CellDivider column = join.column, row = join.row;
+    const unsigned char* rowsText = join.rowsText;
+    const uint32_t perRow = join.perRow, rows = host.rows;
+    const int hostX = host.x, hostY = host.y;
+    const size_t most = std::min<size_t>(strings.size(), MaxOverlays - std::min(host.overlayCount, MaxOverlays));
+    size_t joined = 0;
+    for (; joined < most; ++joined) {
+        const POLYTEXT& t = strings[joined];
+        if (!t.lpstr || t.n == 0) break;
+        if (placed && !StepsAreCells(t, int(column.side), checked)) break;
+        if (!CellsWithin(t, within, column.side, row.side)) break;
+        const int64_t r = WholeCells(t.y - hostY, row), first = WholeCells(t.x - hostX, column);
+        if (r < 0 || first < 0 || r >= rows || uint64_t(first) + t.n > perRow ||
+            !SameBytes(rowsText + uint32_t(r) * perRow + uint32_t(first), {reinterpret_cast<const unsigned char*>(t.lpstr), t.n}))
+            break;
+        s->overlays.push_back({uint32_t(r), uint32_t(first), t.n});
+    }
+    if (joined) {
+        host.overlayFont = style.font;
+        host.overlayCount += uint32_t(joined);
+        ++s->generation;
+    }
+    return joined;
+}
+
+// Cells `cells` of `text`, inside the surface and the clip, as overlay cells
+// of the last operation.
+bool JoinOverlay(Surface* s, const TextStyle& style, const RECT& cells, std::span<const unsigned char> text) {
+    const POLYTEXT string{cells.left, cells.top, UINT(text.size()), reinterpret_cast<const char*>(text.data())};
+    const OverlayJoin join = OverlayJoinFor(s, style, string);
+    std::span<const int> none;
+    return join.host && JoinOverlayStrings(s, join, style, {&string, 1}, false, none) == 1;
 }
 
 // A text run as a new operation, or joined to the last one. Only the
@@ -669,12 +789,6 @@ void AppendText(Surface* s, const TextStyle& style, int x, int y, std::span<cons
     AppendBytes(s, text.subspan(run.first, run.last - run.first));
     // A run of cells is left for the next row to drop.
     Commit(s, bounds, style.opaque && !cells, !cells);
-}
-
-bool AllEqual(const int* values, size_t count, int value) {
-    int differ = 0;
-    for (size_t k = 0; k < count; ++k) differ |= values[k] ^ value;
-    return differ == 0;
 }
 
 // Where the characters from `i` on stop starting each where the one before
@@ -721,4 +835,17 @@ void RecordString(Surface* s, const TextStyle& style, const POLYTEXT& t) {
         RecordPlacedString(s, style, t);
     else
         AppendText(s, style, t.x, t.y, bytes, t.n == 1);
+}
+
+// The strings of one call in one style: while the last operation can carry
+// them as overlay cells, the checks on it are made once for all of them (a
+// window's bold cells over its rows cost a few compares each).
+void RecordStrings(Surface* s, const TextStyle& style, std::span<const POLYTEXT> strings) {
+    if (!s) return;
+    std::span<const int> checked;
+    for (size_t i = 0; i < strings.size();) {
+        const OverlayJoin join = OverlayJoinFor(s, style, strings[i]);
+        if (join.host) i += JoinOverlayStrings(s, join, style, strings.subspan(i), true, checked);
+        if (i < strings.size()) RecordString(s, style, strings[i++]);
+    }
 }

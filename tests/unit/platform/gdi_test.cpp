@@ -364,39 +364,56 @@ TEST(Surface, JoinedCellsLookAsCellsDrawnOneByOne) {
 
 // Bold strings over rows of text drawn before them, as a terminal paints its
 // bold cells: those that repeat their row's characters on its cells ride with
-// the rows; others (other characters, off the cells, over two rows) stay
-// operations of their own. Either way the pixels are those of drawing each
-// call and rasterising it before the next.
+// the rows; others (other characters, off the cells, a step that is not a
+// cell's width, over two rows) stay operations of their own. Drawn in one
+// PolyTextOut or one call each, they make the same operations, and the pixels
+// are those of drawing each call and rasterising it before the next.
 TEST(Surface, CellsOverRowsLookAsDrawnAfterThem) {
     Font normal(12, FW_DONTCARE, FIXED_PITCH), bold(12, FW_BOLD, FIXED_PITCH);
     const SIZE cell = ExtentOf(normal.handle, "W");
     const char* rows[] = {"W_@#%&MQ|ijl!yAVXY", "the quick brown fo", "(){}[]<>0123456789"};
     constexpr int Columns = 18;
-    const std::vector<int> apart(Columns, int(cell.cx));
     const int cw = int(cell.cx);
+    std::vector<int> apart(Columns, cw), uneven(Columns, cw);
+    uneven[3] = cw + 1;  // the fifth character of a string starts a pixel past its cell
     struct String {
         int x, y, row, first, count;  // at (x, y), `count` characters of rows[row] from `first`
+        bool uneven;
     };
-    const String strings[] = {{0, 0, 0, 0, 3}, {5 * cw, 0, 0, 5, 4},    // its row's own characters
-                              {2 * cw, 1, 2, 2, 3}, {7 * cw, 1, 1, 9, 2},  // other characters
-                              {cw / 2, 2, 2, 0, 2}};                       // off the cells
-    auto draw = [&](Canvas& canvas, bool eager) {
+    const String strings[] = {{0, 0, 0, 0, 3, false},     {5 * cw, 0, 0, 5, 4, false},   // its row's own characters
+                              {0, 2, 2, 0, 3, true},                                     // the steps it has are cells
+                              {9 * cw, 2, 2, 9, 5, true},                                // four cells, one off
+                              {2 * cw, 1, 2, 2, 3, false}, {7 * cw, 1, 1, 9, 2, false},  // other characters
+                              {3 * cw, 1, 1, 3, 2, false},  // its row's own, over other characters drawn since
+                              {cw / 2, 2, 2, 0, 2, false}};                              // off the cells
+    enum class Mode { OneCall, CallEach, Eager };
+    auto draw = [&](Canvas& canvas, Mode mode) {
         SetBkColor(canvas.dc, RGB(250, 250, 210));
         SelectObject(canvas.dc, normal.handle);
         for (int r = 0; r < 3; ++r) TextOut(canvas.dc, 0, r * cell.cy, rows[r], Columns);
         SelectObject(canvas.dc, bold.handle);
-        for (const String& t : strings) {
-            const POLYTEXT string{t.x, t.y * int(cell.cy), UINT(t.count), rows[t.row] + t.first, 0, {}, apart.data()};
+        std::vector<POLYTEXT> all;
+        for (const String& t : strings)
+            all.push_back({t.x, t.y * int(cell.cy), UINT(t.count), rows[t.row] + t.first, 0, {},
+                           (t.uneven ? uneven : apart).data()});
+        if (mode == Mode::OneCall) PolyTextOut(canvas.dc, all.data(), int(all.size()));
+        for (const POLYTEXT& string : all) {
+            if (mode == Mode::OneCall) break;
             PolyTextOut(canvas.dc, &string, 1);
-            if (eager) canvas.At(0, 0);
+            if (mode == Mode::Eager) canvas.At(0, 0);
         }
         TextOut(canvas.dc, 3 * cell.cx, cell.cy + 3, "Q", 1);  // across two rows
     };
-    Canvas joined(Columns * cell.cx, 3 * cell.cy), eager(Columns * cell.cx, 3 * cell.cy);
-    draw(joined, false);
-    EXPECT_LE(headless::PendingOperations(joined.surface), 5u);  // rows with 2 strings, 2 strings, 1 off, 1 across
-    draw(eager, true);
-    EXPECT_EQ(joined.Pixels(), eager.Pixels());
+    Canvas oneCall(Columns * cell.cx, 3 * cell.cy), callEach(Columns * cell.cx, 3 * cell.cy),
+        eager(Columns * cell.cx, 3 * cell.cy);
+    draw(oneCall, Mode::OneCall);
+    draw(callEach, Mode::CallEach);
+    // rows with 4 strings and 4 cells of a fifth; the cell off; 2 strings; 1 over them; 1 off and 1 across
+    EXPECT_LE(headless::PendingOperations(callEach.surface), 6u);
+    EXPECT_EQ(headless::PendingOperations(oneCall.surface), headless::PendingOperations(callEach.surface));
+    draw(eager, Mode::Eager);
+    EXPECT_EQ(oneCall.Pixels(), eager.Pixels());
+    EXPECT_EQ(callEach.Pixels(), eager.Pixels());
 }
 
 // A paint's context draws inside its update region only, also when its cells
