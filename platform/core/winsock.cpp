@@ -299,16 +299,15 @@ bool InReservedInvalidDomain(std::string_view name) {
     return SameText(dot == std::string_view::npos ? name : name.substr(dot + 1), "invalid");
 }
 
+// The host entry of an IPv4 look-up (gethostbyname asks for that family alone).
 hostent* FillHostEntry(const std::string& name, const std::vector<sysnet::Endpoint>& addresses) {
     HostEntryStorage& host = layer.host;
     host = {};
     std::snprintf(host.name.data(), host.name.size(), "%s", name.c_str());
     size_t count = 0;
-    for (const sysnet::Endpoint& address : addresses) {
-        if (address.inet6 || count == size_t(MaxAddresses)) continue;
-        std::memcpy(host.addresses[count].data(), address.address.data(), 4);
+    for (; count < addresses.size() && count < size_t(MaxAddresses); ++count) {
+        std::memcpy(host.addresses[count].data(), addresses[count].address.data(), 4);
         host.addressList[count] = host.addresses[count].data();
-        ++count;
     }
     host.addressList[count] = nullptr;
     host.entry.h_name = host.name.data();
