@@ -1,5 +1,6 @@
 #include "net/hosts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -64,6 +65,14 @@ uint16_t PortFromText(const char* text) { return *text ? ReadDecimal(text) : Def
 void TakeHost(std::string_view host, uint16_t port) {
     std::snprintf(connection.host, sizeof connection.host, "%.*s", int(host.size()), host.data());
     connection.port = port;
+}
+
+// "host" or "host:port": the host up to the first colon, the port text all
+// after it (empty, at the end of `text`, when there is no colon).
+void SplitAtColon(std::string_view text, std::string_view* host, std::string_view* portText) {
+    const size_t colon = text.find(':');
+    *host = text.substr(0, colon);
+    *portText = text.substr(colon == std::string_view::npos ? text.size() : colon + 1);
 }
 
 // An IPv6 address literal such as ::1. Only colons ("::" included) is not one:
@@ -139,9 +148,7 @@ int ParseTelnetUrl(const char* argument) {
     if (!authority.empty() && authority[0] == '[') {
         if (!SplitBracketed(authority, &host, &portText)) return 0;
     } else {
-        const size_t colon = authority.find(':');
-        host = authority.substr(0, colon);
-        if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
+        SplitAtColon(authority, &host, &portText);
         if (host.empty() || host.find_first_not_of(NameCharacters) != std::string_view::npos) return 0;
     }
     uint16_t port = DefaultPort;
@@ -153,18 +160,12 @@ int ParseTelnetUrl(const char* argument) {
 // host:port in one argument: leading colons skipped, the host up to the next
 // colon, the port text all that follows it.
 int ParseHostAndPort(const char* argument) {
-    char work[100];
-    CopyText(work, argument, sizeof work);
-    const char* host = work;
-    while (*host == ':') ++host;
-    if (*host == '\0') return 0;
-    char* colon = std::strchr(const_cast<char*>(host), ':');
-    const char* portText = "";
-    if (colon) {
-        *colon = '\0';
-        portText = colon + 1;
-    }
-    TakeHost(host, PortFromText(portText));
+    std::string_view text = argument;
+    text.remove_prefix(std::min(text.find_first_not_of(':'), text.size()));
+    if (text.empty()) return 0;
+    std::string_view host, portText;
+    SplitAtColon(text, &host, &portText);
+    TakeHost(host, PortFromText(portText.data()));  // the port text ends the argument
     return 1;
 }
 

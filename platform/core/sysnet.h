@@ -69,7 +69,7 @@ struct Endpoint {
 };
 
 // An IPv4 (or IPv6) socket: stream (true) or datagram. The descriptor, or -1.
-int OpenSocket(bool stream, int protocol, bool inet6 = false);
+int OpenSocket(bool stream, int protocol, bool inet6);
 bool IsSocket(int fd);
 int Close(int fd);
 // Starts connecting without waiting (the descriptor is non-blocking): 0 connected,
@@ -108,8 +108,7 @@ struct Lookup {
     Fault fault = Fault::None;
 };
 // Null when no thread could be started (LastFault tells why).
-std::shared_ptr<Lookup> StartLookup(const std::string& name, Families families = Families::V4,
-                                    bool numericOnly = false);
+std::shared_ptr<Lookup> StartLookup(const std::string& name, Families families, bool numericOnly);
 
 // Watches on the default main context. The handler gets what is ready: a
 // hang-up or an error counts as both readable and writable, so the caller's

@@ -299,16 +299,15 @@ bool InReservedInvalidDomain(std::string_view name) {
     return SameText(dot == std::string_view::npos ? name : name.substr(dot + 1), "invalid");
 }
 
+// The host entry of an IPv4 look-up (gethostbyname asks for that family alone).
 hostent* FillHostEntry(const std::string& name, const std::vector<sysnet::Endpoint>& addresses) {
     HostEntryStorage& host = layer.host;
     host = {};
     std::snprintf(host.name.data(), host.name.size(), "%s", name.c_str());
     size_t count = 0;
-    for (const sysnet::Endpoint& address : addresses) {
-        if (address.inet6 || count == size_t(MaxAddresses)) continue;
-        std::memcpy(host.addresses[count].data(), address.address.data(), 4);
+    for (; count < addresses.size() && count < size_t(MaxAddresses); ++count) {
+        std::memcpy(host.addresses[count].data(), addresses[count].address.data(), 4);
         host.addressList[count] = host.addresses[count].data();
-        ++count;
     }
     host.addressList[count] = nullptr;
     host.entry.h_name = host.name.data();
@@ -428,6 +427,8 @@ addrinfo* NewAddressInfo(const sysnet::Endpoint& address, uint16_t port, int soc
     return &info;
 }
 
+bool KnownFamily(int family) { return family == AF_INET || family == AF_INET6; }
+
 int FailLookup(int error) {
     layer.lastError = error;
     return error;
@@ -530,7 +531,7 @@ SOCKET socket(int family, int type, int protocol) {
     int error = 0;
     if (!Started())
         error = WSANOTINITIALISED;
-    else if (family != AF_INET && family != AF_INET6)
+    else if (!KnownFamily(family))
         error = WSAEAFNOSUPPORT;
     else if (type != SOCK_STREAM && type != SOCK_DGRAM)
         error = WSAESOCKTNOSUPPORT;
@@ -626,7 +627,7 @@ int getaddrinfo(const char* node, const char* service, const addrinfo* hints, ad
     uint16_t port = 0;
     if (!result) return FailLookup(WSAEFAULT);
     *result = nullptr;
-    if (asked.ai_family != AF_UNSPEC && asked.ai_family != AF_INET && asked.ai_family != AF_INET6)
+    if (asked.ai_family != AF_UNSPEC && !KnownFamily(asked.ai_family))
         return FailLookup(EAI_FAMILY);
     if (asked.ai_socktype != 0 && asked.ai_socktype != SOCK_STREAM && asked.ai_socktype != SOCK_DGRAM)
         return FailLookup(EAI_SOCKTYPE);
@@ -654,21 +655,18 @@ void freeaddrinfo(addrinfo* list) {
 }
 
 int inet_pton(int family, const char* text, void* address) {
-    if (family != AF_INET && family != AF_INET6) {
-        layer.lastError = WSAEAFNOSUPPORT;
-        return -1;
-    }
+    if (!KnownFamily(family)) return Fail(WSAEAFNOSUPPORT);
     if (!text || !address) return 0;
     return sysnet::ParseAddress(family == AF_INET6, text, static_cast<uint8_t*>(address)) ? 1 : 0;
 }
 
 const char* inet_ntop(int family, const void* address, char* buffer, size_t size) {
-    if ((family != AF_INET && family != AF_INET6) || !address || !buffer) {
-        layer.lastError = family != AF_INET && family != AF_INET6 ? WSAEAFNOSUPPORT : WSAEFAULT;
+    if (!KnownFamily(family) || !address || !buffer) {
+        Fail(KnownFamily(family) ? WSAEFAULT : WSAEAFNOSUPPORT);
         return nullptr;
     }
     if (!sysnet::FormatAddress(family == AF_INET6, static_cast<const uint8_t*>(address), buffer, size)) {
-        layer.lastError = WSAEINVAL;
+        Fail(WSAEINVAL);
         return nullptr;
     }
     return buffer;
