@@ -146,10 +146,9 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
 // ---- The client area ----
 
 UINT ButtonMessage(guint button, bool press) {
-    if (button == 1) return press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    if (button == 2) return press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    if (button == 3) return press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    return 0;
+    if (button < 1 || button > std::size(mouseButtons)) return 0;
+    const MouseButton& b = mouseButtons[button - 1];
+    return press ? b.down : b.up;
 }
 
 gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer data) {
