@@ -48,6 +48,19 @@ constexpr unsigned ModLeftButton = 8;
 constexpr unsigned ModRightButton = 16;
 constexpr unsigned ModMiddleButton = 32;
 
+// The mouse buttons in the desktop's numbering (1 left, 2 middle, 3 right): the
+// flag a backend reports while one is held, its MK_ key and its messages.
+struct MouseButton {
+    unsigned held;
+    WPARAM key;
+    UINT down, up;
+};
+constexpr MouseButton mouseButtons[] = {
+    {ModLeftButton, MK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP},
+    {ModMiddleButton, MK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP},
+    {ModRightButton, MK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP},
+};
+
 // ---- Implemented by each backend, called by the core ----
 namespace backend {
 void Init();                          // once, before the first metric, window or modal call

@@ -372,24 +372,16 @@ void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers)
         GetClientRect(hwnd, &client);
         if (x < client.left || y < client.top || x >= client.right || y >= client.bottom) return;
     }
-    const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
-    if (press && TopLevelOf(target) != windowManager.active) UserActivate(target);
-    if (!AcceptsInput(target)) return;
     // The buttons held as the backend saw them (a release that a menu took is not
     // missed), with the event's own button pressed or released.
+    bool press = false;
     WPARAM keys = 0;
-    if (modifiers & ModLeftButton) keys |= MK_LBUTTON;
-    if (modifiers & ModRightButton) keys |= MK_RBUTTON;
-    if (modifiers & ModMiddleButton) keys |= MK_MBUTTON;
-    switch (message) {
-        case WM_LBUTTONDOWN: keys |= MK_LBUTTON; break;
-        case WM_LBUTTONUP: keys &= ~WPARAM(MK_LBUTTON); break;
-        case WM_RBUTTONDOWN: keys |= MK_RBUTTON; break;
-        case WM_RBUTTONUP: keys &= ~WPARAM(MK_RBUTTON); break;
-        case WM_MBUTTONDOWN: keys |= MK_MBUTTON; break;
-        case WM_MBUTTONUP: keys &= ~WPARAM(MK_MBUTTON); break;
-        default: break;
+    for (const MouseButton& b : mouseButtons) {
+        press = press || message == b.down;
+        if (message == b.down || ((modifiers & b.held) && message != b.up)) keys |= b.key;
     }
+    if (press && TopLevelOf(target) != windowManager.active) UserActivate(target);
+    if (!AcceptsInput(target)) return;
     if (modifiers & ModShift) keys |= MK_SHIFT;
     if (modifiers & ModControl) keys |= MK_CONTROL;
     ScreenToClient(target, &point);

@@ -92,21 +92,20 @@ gboolean OnControlFocus(GtkWidget*, GdkEventFocus*, gpointer data) {
     return FALSE;
 }
 
-// Enter, Escape and (in a modal dialog) Tab belong to the dialog manager. A
-// modeless dialog has no dialog keys of its own: every key goes to the core,
-// where the program's loop sees it (its accelerators included).
+// Enter, Escape and Tab belong to a modal dialog's manager. A modeless dialog
+// has no dialog keys of its own: every key goes to the core, where the
+// program's loop sees it (its accelerators included).
 gboolean OnDialogKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     const HWND dialog = HwndOf(data);
     const WindowObject* d = core::Live(dialog);
     if (!d) return FALSE;
-    const bool modal = d->dialog && d->dialog->modal;
-    if (!modal) {
+    if (!d->dialog || !d->dialog->modal) {
         gtkbackend::ReportKey(event);  // to the core's focus, which the desktop's may not have caught up with
         return TRUE;
     }
     const unsigned modifiers = gtkbackend::Modifiers(event->state);
     const TranslatedKey key = TranslateKey(event->keyval, event->keyval, modifiers);
-    const bool ours = key.virtualKey == VK_RETURN || key.virtualKey == VK_ESCAPE || (modal && key.virtualKey == VK_TAB);
+    const bool ours = key.virtualKey == VK_RETURN || key.virtualKey == VK_ESCAPE || key.virtualKey == VK_TAB;
     if (!ours) return FALSE;
     // Keys go to the control that has the layer's focus, so it must be in this dialog.
     if (!core::IsDescendant(dialog, windowManager.focus)) core::UserActivate(dialog);

@@ -40,13 +40,11 @@ struct SentJob {
     std::string spoolFile;
     bool viaCups = false;     // the CUPS backend: its verdict comes with the status that follows the callback
     bool completed = false;   // the completion callback has run
-    bool reported = false;
     gulong statusHandler = 0;
 };
 
+// Reports the outcome once: the status handler goes with the record.
 void Finish(GtkPrintJob* job, SentJob* sent, bool printed, const std::string& reason) {
-    if (sent->reported) return;
-    sent->reported = true;
     g_signal_handler_disconnect(job, sent->statusHandler);
     g_remove(sent->spoolFile.c_str());
     sent->report(printed, reason);

@@ -81,6 +81,15 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;  // the program decides
 }
 
+// Tells the core of a place, size or state the desktop gave, which the core is
+// not to hand back to the desktop meanwhile; the window may be gone afterwards.
+template <typename Report>
+void ReportFromDesktop(HWND hwnd, NativeWindow* native, Report report) {
+    native->reportingSize = true;
+    report();
+    if (NativeWindow* again = gtkbackend::Native(hwnd)) again->reportingSize = false;
+}
+
 // The content's top-left corner on the screen is the layer's outer rectangle's.
 gboolean OnConfigure(GtkWidget* window, GdkEventConfigure*, gpointer data) {
     const HWND hwnd = HwndOf(data);
@@ -92,11 +101,8 @@ gboolean OnConfigure(GtkWidget* window, GdkEventConfigure*, gpointer data) {
     gtk_widget_translate_coordinates(native->content, window, 0, 0, &dx, &dy);
     native->knownX = x + dx;
     native->knownY = y + dy;
-    if (hwnd->rect.left != native->knownX || hwnd->rect.top != native->knownY) {
-        native->reportingSize = true;
-        core::UserMoved(hwnd, native->knownX, native->knownY);
-        native->reportingSize = false;
-    }
+    if (hwnd->rect.left != native->knownX || hwnd->rect.top != native->knownY)
+        ReportFromDesktop(hwnd, native, [&] { core::UserMoved(hwnd, native->knownX, native->knownY); });
     return FALSE;
 }
 
@@ -111,9 +117,7 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     native->maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
     const WindowObject* w = core::Live(hwnd);
     if (!w || w->zoomed == native->maximized) return FALSE;
-    native->reportingSize = true;
-    core::UserMaximize(hwnd, native->maximized);
-    if (NativeWindow* again = gtkbackend::Native(hwnd)) again->reportingSize = false;
+    ReportFromDesktop(hwnd, native, [&] { core::UserMaximize(hwnd, native->maximized); });
     return FALSE;
 }
 
@@ -125,9 +129,7 @@ void OnContentAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     if (!native || !w || native->reportingSize) return;
     if (allocation->width == w->rect.right - w->rect.left && allocation->height == w->rect.bottom - w->rect.top)
         return;
-    native->reportingSize = true;
-    core::UserResize(hwnd, allocation->width, allocation->height);
-    native->reportingSize = false;
+    ReportFromDesktop(hwnd, native, [&] { core::UserResize(hwnd, allocation->width, allocation->height); });
 }
 
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -146,10 +148,9 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
 // ---- The client area ----
 
 UINT ButtonMessage(guint button, bool press) {
-    if (button == 1) return press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    if (button == 2) return press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    if (button == 3) return press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    return 0;
+    if (button < 1 || button > std::size(mouseButtons)) return 0;
+    const MouseButton& b = mouseButtons[button - 1];
+    return press ? b.down : b.up;
 }
 
 gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer data) {

@@ -290,19 +290,11 @@ void TypeText(const char* text) {
 }
 
 void Mouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers) {
-    struct ButtonMessage {
-        UINT message;
-        unsigned button;
-        bool press;
-    };
-    static constexpr ButtonMessage buttonMessages[] = {
-        {WM_LBUTTONDOWN, ModLeftButton, true}, {WM_LBUTTONUP, ModLeftButton, false},
-        {WM_RBUTTONDOWN, ModRightButton, true}, {WM_RBUTTONUP, ModRightButton, false},
-        {WM_MBUTTONDOWN, ModMiddleButton, true}, {WM_MBUTTONUP, ModMiddleButton, false},
-    };
     core::InputMouse(hwnd, message, x, y, modifiers | state.buttons);  // the buttons held before this one
-    for (const ButtonMessage& b : buttonMessages)
-        if (b.message == message) state.buttons = b.press ? state.buttons | b.button : state.buttons & ~b.button;
+    for (const MouseButton& b : mouseButtons) {
+        if (message == b.down) state.buttons |= b.held;
+        if (message == b.up) state.buttons &= ~b.held;
+    }
 }
 
 void Click(HWND hwnd, int x, int y) {
