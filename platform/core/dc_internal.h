@@ -1,6 +1,7 @@
 // Internal: GDI objects, device contexts, resolved fonts and the recording
 // calls that device contexts make on surfaces.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -90,6 +91,11 @@ struct DcObject {
 };
 
 // ---- Recording on a surface (surface.cpp) ----
+
+// The rectangle common to both; empty (right <= left or bottom <= top) when they do not meet.
+inline RECT Intersect(const RECT& a, const RECT& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
 
 void RecordFill(Surface* surface, RECT rect, COLORREF colour);
 void RecordInvert(Surface* surface, RECT rect);

@@ -2,7 +2,6 @@
 // device context on a surface records what it draws there; a display context
 // measures text and draws nowhere; a printer context draws on the pages of its
 // document (printer.cpp).
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <strings.h>
@@ -123,9 +122,7 @@ bool DrawsOnSurface(const DcObject* dc) { return dc->target == DcTarget::Surface
 
 // A rectangle drawn through `dc`, inside a paint's update region.
 RECT ClippedTo(const DcObject* dc, const RECT& r) {
-    if (!dc->clipped) return r;
-    return {std::max(r.left, dc->clip.left), std::max(r.top, dc->clip.top), std::min(r.right, dc->clip.right),
-            std::min(r.bottom, dc->clip.bottom)};
+    return dc->clipped ? Intersect(r, dc->clip) : r;
 }
 
 }  // namespace

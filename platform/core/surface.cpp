@@ -51,7 +51,7 @@ struct PendingOp {
     int penEnd = 0;            // text: where the next character would start
     uint32_t textOffset = 0;   // into Surface::text; for every kind, where its text would start
     uint32_t textCount = 0;
-    uint32_t rowLength = 0;    // text in rows: characters in each row, textCount / rows
+    uint32_t rowLength = 0;    // text: characters in each row, textCount / rows
     const FontFace* font = nullptr;
     int32_t nextSameTop = -1;  // the previous operation whose bounds start on the same row
     // Cells of a run of cells (monospace, at most MaxRunCells) that draw
@@ -69,9 +69,6 @@ struct PendingOp {
 struct Overlay {
     uint32_t row = 0, first = 0, count = 0;
 };
-
-// Characters in each row of a text run (a run of cells grows along its one row).
-uint32_t RowLength(const PendingOp& op) { return op.rows == 1 ? op.textCount : op.rowLength; }
 
 bool HasGaps(const PendingOp& op) { return (op.gaps[0] | op.gaps[1]) != 0; }
 bool IsGap(const PendingOp& op, uint32_t cell) { return cell < MaxRunCells && (op.gaps[cell / 64] >> (cell % 64) & 1); }
@@ -126,10 +123,6 @@ bool Clip(RECT& r, const Surface* s) {
 bool Inside(const RECT& inner, const RECT& outer) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
-}
-
-RECT Intersection(const RECT& a, const RECT& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 void ResetIndex(Surface* s) { s->lastWithTop.assign(size_t(std::max(s->height, 0)), -1); }
@@ -350,7 +343,7 @@ int RowTop(const PendingOp& op, uint32_t row) { return op.y + int(row) * op.font
 // Row `row` of a text run: its rectangle inside the run's bounds.
 RECT RowBounds(const PendingOp& op, uint32_t row) {
     const int top = RowTop(op, row);
-    return op.rows == 1 ? op.bounds : Intersection(op.bounds, {op.bounds.left, top, op.bounds.right, top + op.font->cellHeight});
+    return op.rows == 1 ? op.bounds : Intersect(op.bounds, {op.bounds.left, top, op.bounds.right, top + op.font->cellHeight});
 }
 
 // Each row of a run of rows is drawn inside its own row, as if it were a run
@@ -358,7 +351,7 @@ RECT RowBounds(const PendingOp& op, uint32_t row) {
 void DrawText(Surface* s, cairo_t* cr, const PendingOp& op) {
     const FontFace* font = op.font;
     cairo_set_scaled_font(cr, ScaledFontFor(font, s->imageScale));
-    const uint32_t perRow = RowLength(op);
+    const uint32_t perRow = op.rowLength;
     for (uint32_t row = 0; row < op.rows; ++row) {
         const RECT bounds = RowBounds(op, row);
         if (op.opaque) FillBackground(cr, op, bounds);
@@ -559,16 +552,20 @@ WholeRun Whole(const Surface* s, const TextStyle& style, int x, int y, std::span
     return {!style.clip || Inside(bounds, *style.clip), bounds};
 }
 
+// Whether `op` is text in the style's colours and background mode.
+bool DrawnAlike(const PendingOp& op, const TextStyle& style) {
+    return op.kind == OpKind::Text && op.colour == style.colour && op.opaque == style.opaque &&
+           (!style.opaque || op.background == style.background);
+}
+
 // The last operation when it is a whole run (not cut by the surface or a clip)
 // in this style whose text ends the text buffer, so that more text may join it.
 PendingOp* OpenRun(Surface* s, const TextStyle& style, bool cells) {
     if (s->ops.size() == s->base) return nullptr;
     PendingOp& last = s->ops.back();
     const int rowsHigh = last.rows * style.font->cellHeight;
-    const bool open = last.kind == OpKind::Text && last.cells == cells && last.font == style.font &&
-                      last.colour == style.colour && last.opaque == style.opaque &&
-                      (!style.opaque || last.background == style.background) && last.bounds.left == last.x &&
-                      last.bounds.right == last.penEnd && last.bounds.top == last.y &&
+    const bool open = DrawnAlike(last, style) && last.cells == cells && last.font == style.font &&
+                      last.bounds.left == last.x && last.bounds.right == last.penEnd && last.bounds.top == last.y &&
                       last.bounds.bottom == last.y + rowsHigh && last.textOffset + last.textCount == s->text.size();
     return open ? &last : nullptr;
 }
@@ -614,6 +611,7 @@ bool JoinCells(Surface* s, const TextStyle& style, const RECT& cells, std::span<
     AppendBytes(s, text);
     ++s->generation;
     run->textCount += uint32_t(gap) + uint32_t(text.size());
+    run->rowLength = run->textCount;
     run->penEnd = run->bounds.right = cells.right;
     return true;
 }
@@ -625,11 +623,9 @@ PendingOp* OverlayHost(Surface* s, const TextStyle& style) {
     if (s->ops.size() == s->base) return nullptr;
     PendingOp& op = s->ops.back();
     const FontFace* font = op.font;
-    const bool host = op.kind == OpKind::Text && !op.cells && op.font != style.font && font->monospace &&
+    const bool host = DrawnAlike(op, style) && !op.cells && op.font != style.font && font->monospace &&
                       style.font->monospace && font->cellWidth == style.font->cellWidth &&
-                      font->cellHeight == style.font->cellHeight && op.colour == style.colour &&
-                      op.opaque == style.opaque && (!style.opaque || op.background == style.background) &&
-                      (!op.overlayFont || op.overlayFont == style.font) &&
+                      font->cellHeight == style.font->cellHeight && (!op.overlayFont || op.overlayFont == style.font) &&
                       op.overlayOffset + op.overlayCount == s->overlays.size();
     return host ? &op : nullptr;
 }
@@ -688,12 +684,12 @@ bool CellsWithin(const POLYTEXT& t, const RECT& within, int64_t cw, int64_t ch) 
 OverlayJoin OverlayJoinFor(Surface* s, const TextStyle& style, const POLYTEXT& first) {
     if (s->ops.size() == s->base) return {};
     const RECT& last = s->ops.back().bounds;
-    const RECT within = style.clip ? Intersection(last, *style.clip) : last;
+    const RECT within = style.clip ? Intersect(last, *style.clip) : last;
     if (!CellsWithin(first, within, style.font->cellWidth, style.font->cellHeight)) return {};
     PendingOp* host = OverlayHost(s, style);
     if (!host) return {};
     return {host, within, DividerFor(s->columns, host->font->cellWidth), DividerFor(s->rows, host->font->cellHeight),
-            s->text.data() + host->textOffset, RowLength(*host)};
+            s->text.data() + host->textOffset, host->rowLength};
 }
 
 bool AllEqual(const int* values, size_t count, int value) {
@@ -774,7 +770,7 @@ void AppendText(Surface* s, const TextStyle& style, int x, int y, std::span<cons
     const VisibleRun run = whole.whole ? VisibleRun{0, text.size(), x, whole.bounds.right} : Visible(text, x, font, s->width);
     if (run.first == run.last) return;
     RECT bounds{int(run.pen), y, int(std::min<int64_t>(run.end, s->width)), y + font->cellHeight};
-    if (style.clip) bounds = Intersection(bounds, *style.clip);
+    if (style.clip) bounds = Intersect(bounds, *style.clip);
     if (!Clip(bounds, s)) return;
     PendingOp& op = NewOp(s, OpKind::Text, bounds);
     op.opaque = style.opaque;
