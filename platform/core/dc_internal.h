@@ -92,11 +92,6 @@ struct DcObject {
 
 // ---- Recording on a surface (surface.cpp) ----
 
-// The rectangle common to both; empty (right <= left or bottom <= top) when they do not meet.
-inline RECT Intersect(const RECT& a, const RECT& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
 void RecordFill(Surface* surface, RECT rect, COLORREF colour);
 void RecordInvert(Surface* surface, RECT rect);
 // What text is drawn with: the context's font, colours, mode and clip.

@@ -2,6 +2,7 @@
 // Drawing calls record operations cheaply; pixels are produced only when the
 // surface is presented or read back.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -9,6 +10,11 @@
 typedef struct _cairo_surface cairo_surface_t;
 
 struct Surface;
+
+// The rectangle common to both; empty (right <= left or bottom <= top) when they do not meet.
+inline RECT Intersect(const RECT& a, const RECT& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
 
 // New surfaces, and the area a resize adds, are white.
 Surface* CreateSurface(int width, int height);
