@@ -20,9 +20,6 @@ using namespace gui;
 constexpr int PrintTries = 10;        // Returns pressed before the dialog is taken to be stuck
 constexpr int PrintTryTimeout = 2000;  // ms a Return has to close the dialog
 
-const std::string IacWillTerminalType = "\xff\xfb\x18";
-const std::string IacDoTerminalType = "\xff\xfd\x18";
-
 // The program's message boxes with this caption: dialog windows (the printer
 // list's search popup has no title either).
 std::vector<std::string> Boxes(const std::string& caption) {
