@@ -47,6 +47,19 @@ void CloseInheritedFrom(posix_spawn_file_actions_t* actions, int first) {
 #endif
 }
 
+bool WaitOrKill(pid_t pid, int timeoutMs, int* status) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (waitpid(pid, status, WNOHANG) == 0) {
+        if (MillisecondsLeft(deadline) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 ChildProcess::~ChildProcess() { Stop(); }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv) {
@@ -112,14 +125,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, int timeoutMs) {
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (MillisecondsLeft(deadline) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!WaitOrKill(pid, MillisecondsLeft(deadline), &status)) return result;
     result.exitCode = ExitCodeOf(status);
     return result;
 }

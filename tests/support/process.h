@@ -36,6 +36,11 @@ bool OnPath(const std::string& name);
 // Milliseconds until the deadline, 0 once it has passed.
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline);
 
+// Waits at most `timeoutMs` for the child `pid` to end: true with its wait
+// status in `status` once it has; false when it had not, and it is then killed
+// (SIGKILL) and reaped.
+bool WaitOrKill(pid_t pid, int timeoutMs, int* status);
+
 // For spawning: argv as execve takes it (pointers into `argv`, null-terminated);
 // the exit code of a wait status (128 + the signal after a signal); and the
 // test's descriptors from `first` on kept out of the child, so a socket closes
