@@ -47,17 +47,20 @@ void CloseInheritedFrom(posix_spawn_file_actions_t* actions, int first) {
 #endif
 }
 
-bool WaitOrKill(pid_t pid, int timeoutMs, int* status) {
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (waitpid(pid, status, WNOHANG) == 0) {
-        if (MillisecondsLeft(deadline) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
     }
-    return true;
+}
+
+bool WaitOrKill(pid_t pid, int timeoutMs, int* status) {
+    if (WaitFor([&] { return waitpid(pid, status, WNOHANG) != 0; }, timeoutMs, 5)) return true;
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
 }
 
 ChildProcess::~ChildProcess() { Stop(); }

@@ -4,6 +4,7 @@
 #include <spawn.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct ToolResult {
 };
 ToolResult RunTool(const std::vector<std::string>& argv, int timeoutMs = 15000);
 bool OnPath(const std::string& name);
+
+// Polls `condition` every `pollMs` until it holds (true) or `timeoutMs` has passed (false).
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs = 50);
 
 // Milliseconds until the deadline, 0 once it has passed.
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline);
