@@ -66,6 +66,14 @@ protected:
                WaitFor([&] { return Boxes(caption).empty(); }, StepTimeout);
     }
 
+    // A fresh documents folder, where GTK's "Print to File" writes unless told otherwise.
+    std::string DocumentsFolder() const {
+        const std::string folder = home + "/printout";
+        std::filesystem::create_directories(folder);
+        WriteFile(home + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + folder + "\"\n");
+        return folder;
+    }
+
     // The program on a host that shows `screen`, then, once the user types "c",
     // sends `captured` (lines that scroll off the bottom row) and asks for the
     // terminal type, so that the answer shows every line has been handled. With
@@ -120,10 +128,7 @@ protected:
 };
 
 TEST_F(Printing, FileWhoseFolderIsGoneShowsEndDocProblemThenPrintError) {
-    // GTK's "Print to File" writes to the documents folder unless told otherwise.
-    const std::string folder = home + "/printout";
-    std::filesystem::create_directories(folder);
-    WriteFile(home + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + folder + "\"\n");
+    const std::string folder = DocumentsFolder();
     const std::string window = StartOnHost("A line for the printer\r\n", {});
     ASSERT_TRUE(Activate(window));
     ASSERT_TRUE(Xdotool({"key", "alt+p"}));
@@ -139,9 +144,7 @@ TEST_F(Printing, FileWhoseFolderIsGoneShowsEndDocProblemThenPrintError) {
 // Scrolled back, Alt+P prints the lines the window shows: pressing Alt leaves
 // the view where it is.
 TEST_F(Printing, ScrolledBackAltPPrintsTheLinesShown) {
-    const std::string folder = home + "/printout";
-    std::filesystem::create_directories(folder);
-    WriteFile(home + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + folder + "\"\n");
+    const std::string folder = DocumentsFolder();
     std::string lines;
     for (int n = 1; n <= 40; ++n) lines += "Line " + std::to_string(n) + " of forty\r\n";
     const std::string window = StartOnHost(lines, {});  // live rows 0 to 22: lines 18 to 40
