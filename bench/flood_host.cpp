@@ -48,6 +48,14 @@ double Monotonic() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// Reads what the client sends until it closes; the bytes read.
+size_t ReadUntilClosed(int fd) {
+    size_t total = 0;
+    char sink[65536];
+    for (ssize_t n; (n = recv(fd, sink, sizeof sink, 0)) > 0;) total += size_t(n);
+    return total;
+}
+
 // Reads until the client's reply to ESC Z (ESC [ ? ... c) has arrived; Telnet
 // commands and anything else before it are skipped. False when the client goes.
 bool AwaitIdentifyReply(int fd) {
@@ -106,9 +114,7 @@ size_t FloodWithoutReading(int client, const FloodKind& kind, double seconds) {
 int Hostile(int client, const FloodKind& kind, double seconds) {
     const size_t sent = FloodWithoutReading(client, kind, seconds);
     shutdown(client, SHUT_WR);
-    size_t answered = 0;
-    char sink[65536];
-    for (ssize_t n; (n = recv(client, sink, sizeof sink, 0)) > 0;) answered += size_t(n);
+    const size_t answered = ReadUntilClosed(client);
     close(client);
     std::fprintf(stderr, "flood_host: %s for %.0f s without reading: %zu bytes of requests sent, %zu bytes of answers read after\n",
                  kind.name, seconds, sent, answered);
@@ -142,14 +148,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const FloodKind* kind = nullptr;
-    if (hold > 0) {
-        if (!std::strcmp(kindName, "plain")) kindName = "requests";
-        for (const FloodKind& k : holdKinds)
-            if (!std::strcmp(k.name, kindName)) kind = &k;
-    } else {
-        kind = FindFloodKind(kindName);
-    }
+    if (hold > 0 && !std::strcmp(kindName, "plain")) kindName = "requests";  // each mode's default kind
+    const FloodKind* kind = hold > 0 ? FindFloodKind(kindName, holdKinds) : FindFloodKind(kindName);
     if (!kind) {
         std::fprintf(stderr, "flood_host: unknown kind %s\n", kindName);
         return 2;
@@ -200,16 +200,12 @@ int main(int argc, char** argv) {
                      lines, kind->name, bytes, sent, taken, double(bytes) / taken / 1e6, double(lines) / taken);
         std::printf("accepted %.6f replied %.6f\n", start, replied);
         std::fflush(stdout);
-        char sink[4096];
-        while (recv(client, sink, sizeof sink, 0) > 0) {
-        }
+        ReadUntilClosed(client);
         close(client);
         return 0;
     }
     shutdown(client, SHUT_WR);
-    char sink[4096];
-    while (recv(client, sink, sizeof sink, 0) > 0) {
-    }
+    ReadUntilClosed(client);
     const double closed = Monotonic() - start;
     close(client);
     std::fprintf(stderr, "flood_host: %ld %s lines, %zu bytes; all sent after %.3f s, client closed after %.3f s (%.1f MB/s, %.0f lines/s)\n",

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 // `n` as seven digits, padded with dots to `width` characters.
@@ -57,8 +58,9 @@ inline constexpr FloodKind floodKinds[] = {
     {"region", "\x1b[5;20r", PlainLine},
 };
 
-inline const FloodKind* FindFloodKind(const char* name) {
-    for (const FloodKind& k : floodKinds)
+// The kind of that name in `kinds`, or null.
+inline const FloodKind* FindFloodKind(const char* name, std::span<const FloodKind> kinds = floodKinds) {
+    for (const FloodKind& k : kinds)
         if (!std::strcmp(k.name, name)) return &k;
     return nullptr;
 }

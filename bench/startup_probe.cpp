@@ -16,7 +16,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -26,33 +28,32 @@ double Monotonic() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-bool HasPid(Display* display, Window window, Atom pidAtom, pid_t pid) {
-    Atom type = None;
+// The 32-bit items of a window property of type `type`, at most `most` of them.
+std::vector<unsigned long> Property(Display* display, Window window, Atom property, Atom type, long most) {
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                                          &after, &data) == Success &&
-                       data && format == 32 && count == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, property, 0, most, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32)
+        items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
     if (data) XFree(data);
-    return found;
+    return items;
+}
+
+bool HasPid(Display* display, Window window, Atom pidAtom, pid_t pid) {
+    const std::vector<unsigned long> pids = Property(display, window, pidAtom, XA_CARDINAL, 1);
+    return pids.size() == 1 && pid_t(pids[0]) == pid;
 }
 
 // A splash screen (_NET_WM_WINDOW_TYPE_SPLASH) is not the program's window.
 bool IsSplash(Display* display, Window window) {
     const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
     const Atom splash = XInternAtom(display, "_NET_WM_WINDOW_TYPE_SPLASH", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, window, typeAtom, 0, 8, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32)
-        for (unsigned long i = 0; i < count && !found; ++i) found = reinterpret_cast<unsigned long*>(data)[i] == splash;
-    if (data) XFree(data);
-    return found;
+    const std::vector<unsigned long> types = Property(display, window, typeAtom, XA_ATOM, 8);
+    return std::find(types.begin(), types.end(), splash) != types.end();
 }
 
 // The window or one of its descendants belongs to `pid` and is not a splash screen.

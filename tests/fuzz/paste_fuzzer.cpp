@@ -32,6 +32,7 @@
 #include "terminal/screen.h"
 #include "terminal/selection.h"
 #include "tests/fuzz/fuzz_terminal.h"
+#include "tests/fuzz/invariant.h"
 #include "tests/support/socket_pair.h"
 
 namespace {
@@ -50,15 +51,6 @@ constexpr int LastSent = 128;  // codes above are dropped
 SocketPair host;
 int hostHolds = 0;  // one-byte datagrams the pair holds
 char configHome[] = "/tmp/orvandale-fuzz-XXXXXX";
-
-[[noreturn]] void Fail(const char* what, long value) {
-    std::fprintf(stderr, "paste fuzzer: invariant broken: %s (value %ld)\n", what, value);
-    std::abort();
-}
-
-void Require(bool holds, const char* what, long value = 0) {
-    if (!holds) Fail(what, value);
-}
 
 // What the terminal shows and where its cursor stands.
 struct Screen {

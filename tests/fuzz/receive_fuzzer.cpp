@@ -26,6 +26,7 @@
 #include "terminal/interpreter.h"
 #include "terminal/screen.h"
 #include "tests/fuzz/fuzz_terminal.h"
+#include "tests/fuzz/invariant.h"
 
 namespace {
 
@@ -40,15 +41,6 @@ constexpr uint8_t RasteriseFrom = 224;
 
 std::FILE* captureSpool = nullptr;
 char configHome[] = "/tmp/orvandale-fuzz-XXXXXX";  // empty settings folder, removed at exit
-
-[[noreturn]] void Fail(const char* what, long value) {
-    std::fprintf(stderr, "receive fuzzer: invariant broken: %s (value %ld)\n", what, value);
-    std::abort();
-}
-
-void Require(bool holds, const char* what, long value) {
-    if (!holds) Fail(what, value);
-}
 
 bool ValidAttribute(unsigned a) { return a == AttrNormal || a == AttrBold || a == AttrReverse; }
 

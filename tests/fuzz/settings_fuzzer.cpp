@@ -25,6 +25,7 @@
 #include "platform/headless.h"
 #include "platform/resource.h"
 #include "settings/settings.h"
+#include "tests/fuzz/invariant.h"
 
 namespace {
 
@@ -38,15 +39,6 @@ char configHome[] = "/tmp/orvandale-fuzz-XXXXXX";
 std::string settingsPath;
 HWND listBox = nullptr;
 HWND comboBox = nullptr;
-
-[[noreturn]] void Fail(const char* what, long value) {
-    std::fprintf(stderr, "settings fuzzer: invariant broken: %s (value %ld)\n", what, value);
-    std::abort();
-}
-
-void Require(bool holds, const char* what, long value = 0) {
-    if (!holds) Fail(what, value);
-}
 
 void WriteSettingsFile(const uint8_t* data, size_t size) {
     std::FILE* file = std::fopen(settingsPath.c_str(), "wb");

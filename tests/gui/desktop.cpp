@@ -40,15 +40,6 @@ std::optional<int> NumberAfter(const std::string& text, const std::string& label
 
 }  // namespace
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
-    }
-}
-
 void Signal::Set() {
     {
         std::lock_guard lock(mutex_);

@@ -6,7 +6,6 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,8 +15,7 @@
 
 namespace gui {
 
-// Polls `condition` every `pollMs` until it holds (true) or `timeoutMs` has passed (false).
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs = 50);
+using ::WaitFor;  // the tests' polling wait, as gui::WaitFor too
 
 // A one-shot event, set on one thread and waited for on another.
 class Signal {

@@ -21,6 +21,10 @@ constexpr int StepTimeout = 15000;   // ms for one step to show its effect
 constexpr int CellWidth = 8;         // the cell that fontsize=16 gives with the default face
 constexpr int CellHeight = 16;
 inline const std::string BaseSettings = "[Settings]\nfontsize=16\n";
+// A host asks for the terminal type and the program answers, in turn: once the
+// answer is back, everything sent before the request has been taken.
+inline const std::string IacDoTerminalType = "\xff\xfd\x18";
+inline const std::string IacWillTerminalType = "\xff\xfb\x18";
 
 // Bytes as C escapes, so a failure message shows control bytes.
 std::string Printable(const std::string& bytes);

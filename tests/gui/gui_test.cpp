@@ -38,9 +38,6 @@ using namespace gui;
 constexpr int ClientWidth = ScreenColumns * CellWidth;
 constexpr int ClientHeight = ScreenRows * CellHeight;
 
-const std::string IacWillTerminalType = "\xff\xfb\x18";
-const std::string IacDoTerminalType = "\xff\xfd\x18";
-
 // The client area as the headless backend paints it when `bytes` arrive at a
 // terminal window set up from the telnet.ini that the program reads; the
 // caret's rectangle (drawn only on the desktop) in `caret`.

@@ -20,9 +20,6 @@ using namespace gui;
 constexpr int PrintTries = 10;        // Returns pressed before the dialog is taken to be stuck
 constexpr int PrintTryTimeout = 2000;  // ms a Return has to close the dialog
 
-const std::string IacWillTerminalType = "\xff\xfb\x18";
-const std::string IacDoTerminalType = "\xff\xfd\x18";
-
 // The program's message boxes with this caption: dialog windows (the printer
 // list's search popup has no title either).
 std::vector<std::string> Boxes(const std::string& caption) {
@@ -67,6 +64,14 @@ protected:
         if (const auto shot = Screenshot()) SaveArtifact(*shot, "box-" + (caption.empty() ? "untitled" : caption));
         return Activate(boxes.front()) && Xdotool({"key", "Return"}) &&
                WaitFor([&] { return Boxes(caption).empty(); }, StepTimeout);
+    }
+
+    // A fresh documents folder, where GTK's "Print to File" writes unless told otherwise.
+    std::string DocumentsFolder() const {
+        const std::string folder = home + "/printout";
+        std::filesystem::create_directories(folder);
+        WriteFile(home + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + folder + "\"\n");
+        return folder;
     }
 
     // The program on a host that shows `screen`, then, once the user types "c",
@@ -123,10 +128,7 @@ protected:
 };
 
 TEST_F(Printing, FileWhoseFolderIsGoneShowsEndDocProblemThenPrintError) {
-    // GTK's "Print to File" writes to the documents folder unless told otherwise.
-    const std::string folder = home + "/printout";
-    std::filesystem::create_directories(folder);
-    WriteFile(home + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + folder + "\"\n");
+    const std::string folder = DocumentsFolder();
     const std::string window = StartOnHost("A line for the printer\r\n", {});
     ASSERT_TRUE(Activate(window));
     ASSERT_TRUE(Xdotool({"key", "alt+p"}));
@@ -142,9 +144,7 @@ TEST_F(Printing, FileWhoseFolderIsGoneShowsEndDocProblemThenPrintError) {
 // Scrolled back, Alt+P prints the lines the window shows: pressing Alt leaves
 // the view where it is.
 TEST_F(Printing, ScrolledBackAltPPrintsTheLinesShown) {
-    const std::string folder = home + "/printout";
-    std::filesystem::create_directories(folder);
-    WriteFile(home + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + folder + "\"\n");
+    const std::string folder = DocumentsFolder();
     std::string lines;
     for (int n = 1; n <= 40; ++n) lines += "Line " + std::to_string(n) + " of forty\r\n";
     const std::string window = StartOnHost(lines, {});  // live rows 0 to 22: lines 18 to 40

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "terminal/screen.h"
@@ -80,9 +78,7 @@ std::vector<PeerScreen> ReplayToOrvandale(const PtyRecording& recording, const s
             replies += WillTerminalType;
             if (!s.Expect(replies, StepLimitMs)) return;
             shownSteps = step + 1;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepLimitMs);
-            while (readSteps < step + 1 && MillisecondsLeft(deadline) > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            WaitFor([&] { return readSteps >= step + 1; }, StepLimitMs, 5);
         }
     });
     ProgramDriver driver;

@@ -47,6 +47,22 @@ void CloseInheritedFrom(posix_spawn_file_actions_t* actions, int first) {
 #endif
 }
 
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+}
+
+bool WaitOrKill(pid_t pid, int timeoutMs, int* status) {
+    if (WaitFor([&] { return waitpid(pid, status, WNOHANG) != 0; }, timeoutMs, 5)) return true;
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
+}
+
 ChildProcess::~ChildProcess() { Stop(); }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv) {
@@ -112,14 +128,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, int timeoutMs) {
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (MillisecondsLeft(deadline) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!WaitOrKill(pid, MillisecondsLeft(deadline), &status)) return result;
     result.exitCode = ExitCodeOf(status);
     return result;
 }

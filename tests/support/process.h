@@ -4,6 +4,7 @@
 #include <spawn.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,16 @@ struct ToolResult {
 ToolResult RunTool(const std::vector<std::string>& argv, int timeoutMs = 15000);
 bool OnPath(const std::string& name);
 
+// Polls `condition` every `pollMs` until it holds (true) or `timeoutMs` has passed (false).
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs = 50);
+
 // Milliseconds until the deadline, 0 once it has passed.
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline);
+
+// Waits at most `timeoutMs` for the child `pid` to end: true with its wait
+// status in `status` once it has; false when it had not, and it is then killed
+// (SIGKILL) and reaped.
+bool WaitOrKill(pid_t pid, int timeoutMs, int* status);
 
 // For spawning: argv as execve takes it (pointers into `argv`, null-terminated);
 // the exit code of a wait status (128 + the signal after a signal); and the

@@ -2,8 +2,6 @@
 
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,16 +29,6 @@ bool ReadUntilQuiet(int master, std::string* output) {
         if (n <= 0) return false;  // EIO: every descriptor of the terminal's slave side is closed
         output->append(buffer, size_t(n));
     }
-}
-
-bool Ended(pid_t pid, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (MillisecondsLeft(deadline) == 0) return false;
-        usleep(10000);
-    }
-    return true;
 }
 
 }  // namespace
@@ -71,11 +59,8 @@ PtyRecording RecordUnderPty(const PtyRun& run) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(EndLimitMs);
     while (open && MillisecondsLeft(deadline) > 0) open = ReadUntilQuiet(master, &recording.output);
     recording.quiet.back() = recording.output.size();
-    recording.ended = Ended(pid, open ? 0 : EndLimitMs);
-    if (!recording.ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    int status = 0;
+    recording.ended = WaitOrKill(pid, open ? 0 : EndLimitMs, &status);
     close(master);
     return recording;
 }

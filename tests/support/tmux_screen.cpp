@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/process.h"
 
@@ -58,12 +57,9 @@ std::optional<PeerScreen> TmuxScreens::Render(const std::string& bytes) {
     if (!Tmux({"new-session", "-d", "-x", "80", "-y", "24", "-s", session,
                "stty -echo; cat " + stream + "; exec sleep 120"}))
         return std::nullopt;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ShowLimitMs);
-    bool shown = false;
-    while (!shown && MillisecondsLeft(deadline) > 0) {
-        shown = Tmux({"display-message", "-p", "-t", session, "#{pane_title}"}) == std::vector<std::string>{Sentinel};
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool shown = WaitFor(
+        [&] { return Tmux({"display-message", "-p", "-t", session, "#{pane_title}"}) == std::vector<std::string>{Sentinel}; },
+        ShowLimitMs, 20);
     std::optional<PeerScreen> screen;
     const auto cursor = Tmux({"display-message", "-p", "-t", session, "#{cursor_y} #{cursor_x}"});
     const auto rows = Tmux({"capture-pane", "-p", "-t", session});
