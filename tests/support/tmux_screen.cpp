@@ -35,7 +35,7 @@ TmuxScreens::TmuxScreens() {
 
 TmuxScreens::~TmuxScreens() {
     if (folder_.empty()) return;
-    if (sessionLeft_) Tmux({"kill-server"});  // otherwise it ended with its last session
+    Tmux({"kill-server"});
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }
@@ -54,8 +54,10 @@ std::optional<PeerScreen> TmuxScreens::Render(const std::string& bytes) {
     std::ofstream(stream, std::ios::binary) << bytes << "\x1b]2;" << Sentinel << "\a";
     // The pane's program prints the stream and then waits, so the pane stays;
     // without echo, tmux's answers to the stream's queries stay off the screen.
+    // The server stays when a session ends (exit-empty off): a server still
+    // shutting down after the last one would refuse the next session.
     if (!Tmux({"new-session", "-d", "-x", "80", "-y", "24", "-s", session,
-               "stty -echo; cat " + stream + "; exec sleep 120"}))
+               "stty -echo; cat " + stream + "; exec sleep 120", ";", "set-option", "-s", "exit-empty", "off"}))
         return std::nullopt;
     const bool shown = WaitFor(
         [&] { return Tmux({"display-message", "-p", "-t", session, "#{pane_title}"}) == std::vector<std::string>{Sentinel}; },
@@ -71,6 +73,6 @@ std::optional<PeerScreen> TmuxScreens::Render(const std::string& bytes) {
             screen->rows.push_back(row);
         }
     }
-    if (!Tmux({"kill-session", "-t", session})) sessionLeft_ = true;
+    Tmux({"kill-session", "-t", session});
     return screen;
 }

@@ -26,5 +26,4 @@ private:
     std::optional<std::vector<std::string>> Tmux(std::vector<std::string> arguments);
     std::string folder_;
     int sessions_ = 0;
-    bool sessionLeft_ = false;  // a session could not be ended: the server is ended at the end
 };
