@@ -13,6 +13,19 @@ wait_for() {
   return 1
 }
 
+# find_window PATTERN: prints the first window whose name matches, waiting for
+# it as wait_for does. A search can fail when a window goes while xdotool walks
+# the tree (the splash closing), so it is asked again.
+find_window() {
+  local _ ids
+  for _ in $(seq 150); do
+    ids=$(xdotool search --name "$1" 2>/dev/null) && [ -n "$ids" ] && { head -n1 <<<"$ids"; return 0; }
+    sleep 0.1
+  done
+  echo "$(basename "$0"): gave up waiting for a window named $1" >&2
+  return 1
+}
+
 # start_virtual_desktop FOLDER: HOME and the XDG folders inside FOLDER (so no
 # setting of this machine's user is read or written), then Xvfb and openbox.
 start_virtual_desktop() {
