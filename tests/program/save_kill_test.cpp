@@ -18,8 +18,10 @@
 
 #include "net/connection.h"
 #include "platform/headless.h"
+#include "platform/resource.h"
 #include "platform/user.h"
 #include "resources/ids.h"
+#include "resources/resources.h"
 #include "shell/app.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/program_state.h"
@@ -124,6 +126,11 @@ int Debris(const fs::path& folder) {
 class SavesUnderKill : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A terminal window made and thrown away first: the children start from
+        // a process whose font machinery is loaded, so a round takes milliseconds
+        // under the sanitizers too.
+        ResetProgramState();
+        InitScreen("telnet.ini", CreateModuleInstance(&orvandaleResources), nullptr);
         home = ResetProgramState();
         ini = SettingsPath(home);
         listener = ListenOnLoopback(64);

@@ -162,14 +162,28 @@ TEST_F(Profile, AddsKeysAndSections) {
 }
 
 TEST_F(Profile, CreatesTheFolderAndFileOnTheFirstWrite) {
+    const mode_t mask = umask(0);  // the modes are the store's own, whatever the user's mask
     EXPECT_TRUE(Save("hosts", "host1", "alpha", "telnet.ini"));
+    umask(mask);
     EXPECT_EQ(Slurp(ini), "[hosts]\nhost1=alpha\n");
+    EXPECT_EQ(fs::status(store).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(ini).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     // A name with a directory is used as given.
     const fs::path elsewhere = home / "other.ini";
     EXPECT_TRUE(Save("S", "k", "v", elsewhere.c_str()));
     EXPECT_EQ(Slurp(elsewhere), "[S]\nk=v\n");
     char buffer[8];
     EXPECT_EQ(GetPrivateProfileString("s", "K", "", buffer, 8, elsewhere.c_str()), 1);
+}
+
+// The temporary of a save killed between naming it and renaming it goes with
+// the next save.
+TEST_F(Profile, ASaveRemovesTheTemporaryThatACutSaveLeft) {
+    Put(ini, "[S]\nk=old\n");
+    Put(store / "telnet.ini.saving", "[S]\nk=cut\n");
+    EXPECT_TRUE(Save("S", "k", "new"));
+    EXPECT_EQ(Slurp(ini), "[S]\nk=new\n");
+    EXPECT_FALSE(fs::exists(store / "telnet.ini.saving"));
 }
 
 TEST_F(Profile, NullValueDeletesAKeyAndNullKeyASection) {
