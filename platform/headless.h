@@ -12,7 +12,8 @@ namespace headless {
 
 // Destroys every window, class, timer, menu, accelerator table and dialog
 // without sending messages; empties the queue, the clipboard and every record;
-// takes the caret away, puts the clock back and the handlers to their defaults.
+// takes the caret away, puts the clock back and the handlers to their defaults;
+// drops profile writes not yet saved.
 // Module instances and icons stay valid.
 void Reset();
 
@@ -26,6 +27,11 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000, HWND acc
                HACCEL accelerators = nullptr);
 // Whether PostQuitMessage has been called and its WM_QUIT not yet taken.
 bool QuitPending(int* exitCode = nullptr);
+
+// Whole-file replacements (renames) the profile store has made since the
+// reset. Writes wait for the end of the turn: the next GetMessage or
+// PeekMessage (a pump), or WritePrivateProfileString(NULL, NULL, NULL, file).
+int ProfileReplacements();
 
 // Moves the layer's clock forward. A timer fires once per pump however far the
 // clock moved, as a timer that fell behind does: step one period at a time.

@@ -2,7 +2,8 @@
 // messages first, then WM_QUIT, then WM_PAINT for a window with a non-empty
 // update region, then WM_TIMER for a due timer, and otherwise wait in one
 // iteration of the GLib main context. Also the keyboard and mouse input that a
-// backend reports, GetKeyState and DefWindowProc.
+// backend reports, GetKeyState and DefWindowProc. Taking a message, or
+// waiting, ends the turn before: the profile writes it made are saved then.
 #include <glib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <deque>
 
 #include "platform/core/backend.h"
+#include "platform/core/profile.h"
 #include "platform/core/window_internal.h"
 #include "platform/gdi.h"
 
@@ -105,6 +107,7 @@ void Wait(bool block) {
         g_source_destroy(timeout);
         g_source_unref(timeout);
     }
+    core::FlushProfileWrites();  // a backend's event (a native button's click) was a turn of its own
 }
 
 // The long parameter of a key message: a repeat count of 1, the character in
@@ -221,6 +224,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg) return FALSE;
     core::EnsureBackend();
+    core::FlushProfileWrites();  // the handling of the message before has ended
     while (!TakeNext(msg, hwnd, filterMin, filterMax, true)) Wait(true);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -228,6 +232,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlag) {
     if (!msg) return FALSE;
     core::EnsureBackend();
+    core::FlushProfileWrites();
     const bool remove = removeFlag & PM_REMOVE;
     if (TakeNext(msg, hwnd, filterMin, filterMax, remove)) return TRUE;
     Wait(false);

@@ -1,9 +1,14 @@
 // The private profile store: "[Section]" lines followed by "key=value" lines.
-// Every call opens, reads and closes the file; nothing is held open. A write
-// reads, edits and replaces the whole file under a lock (flock on a lock file
-// beside it), through a temporary file that is flushed to disk and renamed
-// over the old one, so another instance never sees or leaves half a file and
-// every line the write does not change stays byte for byte as it was.
+// Every read opens, reads and closes the file; nothing is held open. Writes are
+// collected while the program handles one message and written together when
+// that turn of the message loop ends (or the process exits): one read, edit and
+// replacement of the whole file under a lock (flock on a lock file beside it),
+// through a temporary file that is flushed to disk and renamed over the old
+// one. So a command that writes ten keys is one replacement, a kill leaves the
+// old or the new whole file, another instance never sees or leaves half a
+// file, and every line the writes do not change stays byte for byte as it was.
+// Reads see the pending writes. A file that is a symbolic link is read through
+// it, and a write replaces the link's target, in the target's folder.
 #include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
@@ -21,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/profile.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -97,20 +103,67 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-// Writes `content` to a temporary file in the same folder, flushes it and
-// renames it over `path`.
+// The file a name stands for: the end of its chain of symbolic links (a
+// relative link is taken from the link's folder), or the name itself when it
+// is not a link or does not exist. False for a loop or a chain too long.
+bool FollowLinks(const std::string& path, std::string& target) {
+    constexpr int MaxLinks = 40;  // as the kernel allows
+    target = path;
+    for (int hop = 0; hop <= MaxLinks; ++hop) {
+        struct stat info;
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        char link[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), link, sizeof link);
+        if (n <= 0 || size_t(n) >= sizeof link) return false;
+        const std::string next(link, size_t(n));
+        target = next.front() == '/' ? next : FolderOf(target) + "/" + next;
+    }
+    return false;
+}
+
+// The temporary file of a save has one name, and only the holder of the lock
+// makes it: one that exists when the lock is taken was left by a save that was
+// cut off (a kill between its naming and its rename) and is removed.
+std::string TemporaryName(const std::string& path) { return path + ".saving"; }
+
+// An unnamed file in the folder (O_TMPFILE): a save killed while it writes and
+// flushes leaves nothing behind. `named` when the file system cannot make one
+// and the temporary was made under its name instead.
+int OpenTemporary(const std::string& path, bool& named) {
+    named = false;
+    const int fd = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    named = true;
+    return open(TemporaryName(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+bool NameTemporary(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, TemporaryName(path).c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Replacements made since the reset, counted for tests.
+int replacementCount = 0;
+
+// Writes `content` to a temporary file in the folder of `path`, flushes it,
+// names it and renames it over `path`; the caller holds the lock. The file
+// keeps the mode of the one it replaces (0600 for a new one).
 bool ReplaceFile(const std::string& path, std::string_view content) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    const std::string temp = TemporaryName(path);
+    unlink(temp.c_str());  // a stale one: see TemporaryName
+    bool named = false;
+    const int fd = OpenTemporary(path, named);
     if (fd < 0) return false;
     struct stat info;
     fchmod(fd, stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0600);
     bool ok = WriteAll(fd, content) && fsync(fd) == 0;
+    ok = ok && (named || NameTemporary(fd, path));
     ok = close(fd) == 0 && ok;
     if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
     }
+    ++replacementCount;
     const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
@@ -330,13 +383,85 @@ bool EditProfile(std::string& content, const char* sectionText, const char* keyT
     return true;
 }
 
+// ---- The writes of one turn ----
+
+// One write as the program made it; a missing key or value is a null pointer.
+struct PendingWrite {
+    std::string section;
+    std::optional<std::string> key, value;
+};
+
+// The writes to one file not yet written, in the order they were made.
+struct PendingFile {
+    std::string path;            // resolved when written: the store's folder may move (tests)
+    bool inStoreFolder = false;  // the folder is made when the writes are saved
+    std::vector<PendingWrite> writes;
+};
+
+struct PendingWrites {
+    std::vector<PendingFile> files;
+    bool flushAtExit = false;  // the exit handler is registered
+};
+PendingWrites pendingWrites;
+
+const char* OrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+
+PendingFile* PendingFor(const std::string& path) {
+    for (PendingFile& file : pendingWrites.files)
+        if (file.path == path) return &file;
+    return nullptr;
+}
+
+// Applies the pending writes for `path` to its text; false when there are none.
+bool ApplyPending(const std::string& path, std::string& content) {
+    const PendingFile* file = PendingFor(path);
+    if (!file) return false;
+    for (const PendingWrite& w : file->writes) EditProfile(content, w.section.c_str(), OrNull(w.key), OrNull(w.value));
+    return true;
+}
+
+// One read, edit and replacement under the lock, so another instance's writes
+// to other keys since this one read the file are kept. A file that cannot be
+// read, locked or replaced is left as it was.
+bool SaveWrites(const PendingFile& file) {
+    if (file.inStoreFolder && !MakeFolders(FolderOf(file.path))) return false;
+    std::string target;
+    if (!FollowLinks(file.path, target)) return false;
+    WriteLock lock(target);
+    if (lock.fd < 0) return false;
+    std::string content;
+    if (ReadWholeFile(target, content) == ReadResult::Failed) return false;
+    bool changed = false;
+    for (const PendingWrite& w : file.writes)
+        changed = EditProfile(content, w.section.c_str(), OrNull(w.key), OrNull(w.value)) || changed;
+    return !changed || ReplaceFile(target, content);
+}
+
 }  // namespace
+
+void core::FlushProfileWrites() {
+    if (pendingWrites.files.empty()) return;
+    std::vector<PendingFile> files;
+    files.swap(pendingWrites.files);
+    for (const PendingFile& file : files) SaveWrites(file);
+}
+
+void core::ResetProfileStore() {
+    pendingWrites.files.clear();
+    replacementCount = 0;
+}
+
+int core::ProfileReplacementCount() { return replacementCount; }
 
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultText, char* buffer, int size,
                             const char* file) {
     if (!buffer || size <= 0) return 0;
     std::string content;
-    if (file && *file) ReadWholeFile(ProfilePath(file), content);
+    if (file && *file) {
+        const std::string path = ProfilePath(file);
+        ReadWholeFile(path, content);
+        ApplyPending(path, content);
+    }
     if (!section || !key) return ListNames(content, section, buffer, size);
     std::optional<std::string_view> value;
     if (!content.empty()) value = LookUp(content, section, key);
@@ -351,8 +476,10 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 // value without digits is 0.
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
     if (!section || !key || !file || !*file) return defaultValue;
+    const std::string path = ProfilePath(file);
     std::string content;
-    if (ReadWholeFile(ProfilePath(file), content) != ReadResult::Read) return defaultValue;
+    const bool read = ReadWholeFile(path, content) == ReadResult::Read;
+    if (!ApplyPending(path, content) && !read) return defaultValue;
     const auto value = LookUp(content, section, key);
     if (!value) return defaultValue;
     std::string_view text = *value;
@@ -370,15 +497,35 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
     return int(std::clamp(number, (long long)INT_MIN, (long long)INT_MAX));
 }
 
+// The write waits for the end of the turn (see the top of the file); all null
+// but the file writes that file's pending writes now and tells whether that
+// worked. A write that is collected reports success.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
     if (!file || !*file) return FALSE;
-    if (!section) return !key && !value;  // all null: nothing is cached, so nothing to flush
     const std::string path = ProfilePath(file);
-    if (!std::strchr(file, '/') && !MakeFolders(StoreFolder())) return FALSE;
-    WriteLock lock(path);
-    if (lock.fd < 0) return FALSE;
-    std::string content;
-    if (ReadWholeFile(path, content) == ReadResult::Failed) return FALSE;
-    if (!EditProfile(content, section, key, value)) return TRUE;
-    return ReplaceFile(path, content);
+    if (!section) {
+        if (key || value) return FALSE;
+        auto& files = pendingWrites.files;
+        const auto found =
+            std::find_if(files.begin(), files.end(), [&](const PendingFile& f) { return f.path == path; });
+        if (found == files.end()) return TRUE;
+        const PendingFile taken = std::move(*found);
+        files.erase(found);
+        return SaveWrites(taken);
+    }
+    PendingFile* pending = PendingFor(path);
+    if (!pending) {
+        pending = &pendingWrites.files.emplace_back();
+        pending->path = path;
+        pending->inStoreFolder = !std::strchr(file, '/');
+    }
+    PendingWrite& write = pending->writes.emplace_back();
+    write.section = section;
+    if (key) write.key = key;
+    if (value) write.value = value;
+    if (!pendingWrites.flushAtExit) {  // a process that ends before its turn does still saves
+        pendingWrites.flushAtExit = true;
+        std::atexit(core::FlushProfileWrites);
+    }
+    return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/core/backend.h"
+#include "platform/core/profile.h"
 #include "platform/core/surface.h"
 #include "platform/core/window_internal.h"
 #include "platform/headless.h"
@@ -172,6 +173,7 @@ void Reset() {
     core::ResetMessages();
     core::ResetCaret();
     core::ResetClipboard();
+    core::ResetProfileStore();
     state = {};
     ResetChoosers();
     ResetNet();
@@ -211,6 +213,8 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs, HWND accelerato
 }
 
 bool QuitPending(int* exitCode) { return core::PollQuit(exitCode); }
+
+int ProfileReplacements() { return core::ProfileReplacementCount(); }
 
 void AdvanceClock(unsigned milliseconds) { core::AdvanceClock(milliseconds); }
 

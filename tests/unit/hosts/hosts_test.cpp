@@ -208,6 +208,21 @@ TEST_F(Hosts, OkMovesTheTypedHostToTheTop) {
     }
 }
 
+// OK writes host1 to host10 one call at a time: one replacement when the turn ends.
+TEST_F(Hosts, OkIsOneReplacementOfTheFile) {
+    SetHosts({"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "h10"});
+    headless::Pump();
+    ASSERT_EQ(headless::ProfileReplacements(), 1);  // the ten writes of the setting-up turn
+    const std::string before = ReadFile(SettingsPath(home));
+    ASSERT_EQ(ConnectDialogWith("new"), 1);
+    EXPECT_EQ(ReadFile(SettingsPath(home)), before);  // still in the dialog's turn
+    EXPECT_EQ(StoredHosts()[0], "new");                // which reads its own writes
+    headless::Pump();
+    EXPECT_EQ(headless::ProfileReplacements(), 2);
+    EXPECT_NE(ReadFile(SettingsPath(home)).find("host1=new\nhost2=h1\n"), std::string::npos);
+    EXPECT_NE(ReadFile(SettingsPath(home)).find("host10=h9\n"), std::string::npos);
+}
+
 TEST_F(Hosts, HostListDialogKeepsTheEarlierChoice) {
     SetHosts({"alpha", "beta"});
     headless::SetDialogHandler([](const char*, HWND dialog) {

@@ -1,17 +1,25 @@
 // The private profile store against files in a temporary XDG_CONFIG_HOME.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "platform/headless.h"
 #include "platform/kernel.h"
+#include "platform/user.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +68,11 @@ protected:
         const int n = GetPrivateProfileString(section, key, "<default>", buffer.data(), size, "telnet.ini");
         EXPECT_EQ(buffer[size_t(n)], '\0');
         return buffer.substr(0, size_t(n));
+    }
+    // A write and the end of its turn: the file is replaced now.
+    static bool Save(const char* section, const char* key, const char* value, const char* file = "telnet.ini") {
+        return WritePrivateProfileString(section, key, value, file) &&
+               WritePrivateProfileString(nullptr, nullptr, nullptr, file);
     }
 };
 
@@ -120,13 +133,13 @@ TEST_F(Profile, ListsSectionsAndKeysForANullName) {
 TEST_F(Profile, ChangingOneKeyKeepsEveryOtherByte) {
     const std::string original = Fixture("untidy.ini");
     Put(ini, original);
-    EXPECT_TRUE(WritePrivateProfileString("SETTINGS", "fontsize", "20", "telnet.ini"));
+    EXPECT_TRUE(Save("SETTINGS", "fontsize", "20", "telnet.ini"));
     EXPECT_EQ(Slurp(ini), Replaced(original, "  FontSize=16\r\n", "fontsize=20\r\n"));
     EXPECT_EQ(GetPrivateProfileInt("Settings", "FontSize", 0, "telnet.ini"), 20);
 
     // Writing the value a key already has leaves the file as it is.
     const std::string now = Slurp(ini);
-    EXPECT_TRUE(WritePrivateProfileString("Settings", "fontsize", "20", "telnet.ini"));
+    EXPECT_TRUE(Save("Settings", "fontsize", "20", "telnet.ini"));
     EXPECT_EQ(Slurp(ini), now);
 }
 
@@ -134,14 +147,14 @@ TEST_F(Profile, AddsKeysAndSections) {
     const std::string original = Fixture("untidy.ini");
     Put(ini, original);
     // After the section's last line, in that line's line-end style, before the blank line.
-    EXPECT_TRUE(WritePrivateProfileString("hosts", "host3", "gamma", "telnet.ini"));
+    EXPECT_TRUE(Save("hosts", "host3", "gamma", "telnet.ini"));
     std::string expected = Replaced(original, "beta.example:2323\r\n", "beta.example:2323\r\nhost3=gamma\r\n");
     EXPECT_EQ(Slurp(ini), expected);
     // The last line had no line end: it gets one.
-    EXPECT_TRUE(WritePrivateProfileString("EMPTY", "extra", "1", "telnet.ini"));
+    EXPECT_TRUE(Save("EMPTY", "extra", "1", "telnet.ini"));
     expected += "\nextra=1\n";
     EXPECT_EQ(Slurp(ini), expected);
-    EXPECT_TRUE(WritePrivateProfileString("New", "key", "value", "telnet.ini"));
+    EXPECT_TRUE(Save("New", "key", "value", "telnet.ini"));
     expected += "[New]\nkey=value\n";
     EXPECT_EQ(Slurp(ini), expected);
     EXPECT_EQ(Get("new", "KEY"), "value");
@@ -149,31 +162,45 @@ TEST_F(Profile, AddsKeysAndSections) {
 }
 
 TEST_F(Profile, CreatesTheFolderAndFileOnTheFirstWrite) {
-    EXPECT_TRUE(WritePrivateProfileString("hosts", "host1", "alpha", "telnet.ini"));
+    const mode_t mask = umask(0);  // the modes are the store's own, whatever the user's mask
+    EXPECT_TRUE(Save("hosts", "host1", "alpha", "telnet.ini"));
+    umask(mask);
     EXPECT_EQ(Slurp(ini), "[hosts]\nhost1=alpha\n");
+    EXPECT_EQ(fs::status(store).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(ini).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     // A name with a directory is used as given.
     const fs::path elsewhere = home / "other.ini";
-    EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", elsewhere.c_str()));
+    EXPECT_TRUE(Save("S", "k", "v", elsewhere.c_str()));
     EXPECT_EQ(Slurp(elsewhere), "[S]\nk=v\n");
     char buffer[8];
     EXPECT_EQ(GetPrivateProfileString("s", "K", "", buffer, 8, elsewhere.c_str()), 1);
 }
 
+// The temporary of a save killed between naming it and renaming it goes with
+// the next save.
+TEST_F(Profile, ASaveRemovesTheTemporaryThatACutSaveLeft) {
+    Put(ini, "[S]\nk=old\n");
+    Put(store / "telnet.ini.saving", "[S]\nk=cut\n");
+    EXPECT_TRUE(Save("S", "k", "new"));
+    EXPECT_EQ(Slurp(ini), "[S]\nk=new\n");
+    EXPECT_FALSE(fs::exists(store / "telnet.ini.saving"));
+}
+
 TEST_F(Profile, NullValueDeletesAKeyAndNullKeyASection) {
     const std::string original = Fixture("untidy.ini");
     Put(ini, original);
-    EXPECT_TRUE(WritePrivateProfileString("Hosts", "HOST1", nullptr, "telnet.ini"));
+    EXPECT_TRUE(Save("Hosts", "HOST1", nullptr, "telnet.ini"));
     std::string expected = Replaced(original, "host1=alpha.example\r\n", "");
     EXPECT_EQ(Slurp(ini), expected);
-    EXPECT_TRUE(WritePrivateProfileString("Hosts", "nothing", nullptr, "telnet.ini"));
+    EXPECT_TRUE(Save("Hosts", "nothing", nullptr, "telnet.ini"));
     EXPECT_EQ(Slurp(ini), expected);
-    EXPECT_TRUE(WritePrivateProfileString("hosts", nullptr, nullptr, "telnet.ini"));
+    EXPECT_TRUE(Save("hosts", nullptr, nullptr, "telnet.ini"));
     EXPECT_EQ(Slurp(ini), Replaced(expected, "[hosts]\r\nhost2 = beta.example:2323\r\n\r\n", ""));
 }
 
 TEST_F(Profile, ValuesCannotBreakTheFileApart) {
     Put(ini, Fixture("untidy.ini"));
-    EXPECT_TRUE(WritePrivateProfileString("hosts", "host1", "evil\n[Settings]\nfont=Injected", "telnet.ini"));
+    EXPECT_TRUE(Save("hosts", "host1", "evil\n[Settings]\nfont=Injected", "telnet.ini"));
     EXPECT_EQ(Get("hosts", "host1"), "evil");
     EXPECT_EQ(Get("Settings", "font"), "Courier New");
 }
@@ -183,7 +210,7 @@ TEST_F(Profile, LongLinesAndJunkSurviveAWrite) {
                              std::string(70000, 'y') + "\r\n" + std::string("\0\xff\r\r=\n", 6);
     Put(ini, junk);
     EXPECT_EQ(Get("Big", "long", 80), std::string(79, 'y'));
-    EXPECT_TRUE(WritePrivateProfileString("Settings", "wrap", "1", "telnet.ini"));
+    EXPECT_TRUE(Save("Settings", "wrap", "1", "telnet.ini"));
     EXPECT_EQ(Slurp(ini), Replaced(junk, " binary\n", " binary\nwrap=1\n"));
 }
 
@@ -201,7 +228,8 @@ TEST_F(Profile, ConcurrentWritersLoseNothing) {
                 const std::string key = "w" + std::to_string(w) + "_" + std::to_string(i);
                 const std::string counter = "count" + std::to_string(w);
                 if (!WritePrivateProfileString("Race", key.c_str(), key.c_str(), "telnet.ini") ||
-                    !WritePrivateProfileString("Race", counter.c_str(), std::to_string(i).c_str(), "telnet.ini"))
+                    !WritePrivateProfileString("Race", counter.c_str(), std::to_string(i).c_str(), "telnet.ini") ||
+                    !WritePrivateProfileString(nullptr, nullptr, nullptr, "telnet.ini"))
                     _exit(1);
             }
             _exit(0);
@@ -225,6 +253,233 @@ TEST_F(Profile, ConcurrentWritersLoseNothing) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(store)) files += entry.path().filename() != "telnet.ini.lock";
     EXPECT_EQ(files, 1);  // no temporary file left behind
+}
+
+// ---- One turn of the message loop, one replacement ----
+
+// A window that writes ten keys for each WM_USER, as a command writes its
+// settings one call at a time, and records what it reads back meanwhile.
+struct TurnLog {
+    std::vector<std::string> readBack;  // k1 and k10 read back in the same turn
+    std::vector<std::string> onDisk;    // the file as the turn's writes were made
+    fs::path ini;
+};
+TurnLog turnLog;
+
+LRESULT WritingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_USER) return DefWindowProc(hwnd, message, wParam, lParam);
+    const std::string value = std::to_string(wParam);
+    for (int n = 1; n <= 10; ++n)
+        WritePrivateProfileString("Turn", ("k" + std::to_string(n)).c_str(), value.c_str(), "telnet.ini");
+    char buffer[16];
+    GetPrivateProfileString("Turn", "k1", "", buffer, sizeof buffer, "telnet.ini");
+    turnLog.readBack.push_back(buffer);
+    turnLog.readBack.push_back(std::to_string(GetPrivateProfileInt("turn", "K10", -1, "telnet.ini")));
+    turnLog.onDisk.push_back(Slurp(turnLog.ini));
+    return 0;
+}
+
+class ProfileTurns : public Profile {
+protected:
+    void SetUp() override {
+        Profile::SetUp();
+        headless::Reset();
+        turnLog = {};
+        turnLog.ini = ini;
+        WNDCLASS wc;
+        wc.lpfnWndProc = WritingProc;
+        wc.lpszClassName = "Writer";
+        ASSERT_TRUE(RegisterClass(&wc));
+        hwnd = CreateWindow("Writer", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+    }
+    void TearDown() override {
+        headless::Reset();
+        Profile::TearDown();
+    }
+    HWND hwnd = nullptr;
+};
+
+TEST_F(ProfileTurns, EachTurnIsOneReplacementAndReadsSeeItsWritesAtOnce) {
+    Put(ini, "[Turn]\nkeep=1\n");
+    const std::string before = Slurp(ini);
+    PostMessage(hwnd, WM_USER, 1, 0);
+    PostMessage(hwnd, WM_USER, 2, 0);
+    PostQuitMessage(0);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);  // the last GetMessage ends the last turn
+    EXPECT_EQ(headless::ProfileReplacements(), 2);
+    EXPECT_EQ(turnLog.readBack, (std::vector<std::string>{"1", "1", "2", "2"}));
+    ASSERT_EQ(turnLog.onDisk.size(), 2u);
+    EXPECT_EQ(turnLog.onDisk[0], before);  // nothing written while the turn runs
+    EXPECT_NE(turnLog.onDisk[1].find("k10=1\n"), std::string::npos);
+    std::string expected = "[Turn]\nkeep=1\n";
+    for (int n = 1; n <= 10; ++n) expected += "k" + std::to_string(n) + "=2\n";
+    EXPECT_EQ(Slurp(ini), expected);
+
+    // A turn whose writes change nothing replaces nothing; a pump ends a turn too.
+    PostMessage(hwnd, WM_USER, 2, 0);
+    headless::Pump();
+    EXPECT_EQ(headless::ProfileReplacements(), 2);
+}
+
+// A process that ends before its turn does saves that turn's writes on the
+// way out; one killed first loses them, and the file stays whole.
+TEST_F(ProfileTurns, WritesOfTheLastTurnAreSavedAtExitAndLostWholeByAKill) {
+    Put(ini, "[Turn]\nkeep=1\n");
+    struct Ending {
+        const char* label;
+        bool killed;
+        const char* expected;
+    };
+    constexpr Ending endings[] = {
+        {"exit", false, "[Turn]\nkeep=1\nk1=7\nk2=7\n"},
+        {"SIGKILL", true, "[Turn]\nkeep=1\nk1=7\nk2=7\n"},  // the file as the exit above left it
+    };
+    for (const Ending& e : endings) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            WritePrivateProfileString("Turn", "k1", e.killed ? "8" : "7", "telnet.ini");
+            WritePrivateProfileString("Turn", "k2", e.killed ? "8" : "7", "telnet.ini");
+            if (e.killed) raise(SIGKILL);
+            std::exit(0);
+        }
+        waitpid(child, nullptr, 0);
+        EXPECT_EQ(Slurp(ini), e.expected) << e.label;
+    }
+}
+
+// ---- Odd files where telnet.ini should be ----
+
+// A node of a tree under the temporary home: a file with its text, a link with
+// its target (an absolute one is taken from the home), or a folder.
+struct Node {
+    enum Kind : uint8_t { File, Link, Folder } kind;
+    const char* path;
+    const char* text = "";
+    mode_t mode = 0600;
+};
+
+struct OddFile {
+    const char* label;
+    std::vector<Node> tree;
+    const char* read;    // k of [S] as read
+    bool saves;          // k=new written
+    const char* target;  // the file that gets it, from the home
+};
+
+const std::string OldText = "[S]\nk=old\n";
+
+void Build(const fs::path& home, const std::vector<Node>& tree) {
+    for (const Node& node : tree) {
+        const fs::path path = home / node.path;
+        fs::create_directories(path.parent_path());
+        if (node.kind == Node::File) Put(path, node.text);
+        if (node.kind == Node::Folder) fs::create_directories(path);
+        if (node.kind == Node::Link)
+            fs::create_symlink(node.text[0] == '/' ? (home.string() + node.text) : node.text, path);
+    }
+    for (const Node& node : tree)  // modes last: a folder without write permission is filled first
+        if (node.kind != Node::Link) chmod((home / node.path).c_str(), node.mode);
+}
+
+// Every entry under the home but the lock files: kind, mode, text or target.
+std::map<std::string, std::string> Snapshot(const fs::path& home) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        const std::string name = entry.path().lexically_relative(home);
+        if (name.ends_with(".lock")) continue;
+        struct stat info;
+        lstat(entry.path().c_str(), &info);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
+        if (S_ISLNK(info.st_mode))
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (S_ISDIR(info.st_mode))
+            entries[name] = std::string("folder ") + mode;
+        else
+            entries[name] = std::string("file ") + mode + ": " + Slurp(entry.path());
+    }
+    return entries;
+}
+
+// Runs `act` in a child process; as an ordinary user when the test runs as
+// root, for whom no mode keeps a file out. Returns what it wrote.
+std::string AsOrdinaryUser(const fs::path& home, const std::function<std::string()>& act) {
+    constexpr uid_t Nobody = 65534;
+    if (geteuid() == 0) {
+        lchown(home.c_str(), Nobody, Nobody);
+        for (const auto& entry : fs::recursive_directory_iterator(home)) lchown(entry.path().c_str(), Nobody, Nobody);
+    }
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(1);
+        const std::string said = act();
+        _exit(write(out[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) said.append(chunk, size_t(n));
+    close(out[0]);
+    waitpid(child, nullptr, 0);
+    return said;
+}
+
+// Read through a link and the link's target replaced in its own folder; a
+// folder, an unreadable file or a link loop reads as defaults, and a save
+// that cannot be made changes nothing and leaves nothing behind.
+TEST_F(Profile, OddFilesAreReadThroughOrGiveDefaultsAndAFailedSaveChangesNothing) {
+    const std::vector<OddFile> cases = {
+        {"a link to a file elsewhere",
+         {{Node::File, "dotfiles/orvandale.ini", OldText.c_str(), 0640},
+          {Node::Link, "orvandale/telnet.ini", "/dotfiles/orvandale.ini"}},
+         "old", true, "dotfiles/orvandale.ini"},
+        {"relative links, one to the next",
+         {{Node::File, "dotfiles/real.ini", OldText.c_str()},
+          {Node::Link, "dotfiles/current.ini", "real.ini"},
+          {Node::Link, "orvandale/telnet.ini", "../dotfiles/current.ini"}},
+         "old", true, "dotfiles/real.ini"},
+        {"a dangling link",
+         {{Node::Folder, "dotfiles", "", 0700}, {Node::Link, "orvandale/telnet.ini", "/dotfiles/new.ini"}},
+         "<default>", true, "dotfiles/new.ini"},
+        {"a link into a folder that is not there", {{Node::Link, "orvandale/telnet.ini", "/gone/new.ini"}},
+         "<default>", false, nullptr},
+        {"a folder", {{Node::File, "orvandale/telnet.ini/inside", "x"}}, "<default>", false, nullptr},
+        {"mode 000", {{Node::File, "orvandale/telnet.ini", OldText.c_str(), 0}}, "<default>", false, nullptr},
+        {"a link loop",
+         {{Node::Link, "orvandale/telnet.ini", "loop.ini"}, {Node::Link, "orvandale/loop.ini", "telnet.ini"}},
+         "<default>", false, nullptr},
+        {"a read-only folder",
+         {{Node::File, "orvandale/telnet.ini", OldText.c_str()}, {Node::Folder, "orvandale", "", 0500}},
+         "old", false, nullptr},
+    };
+    for (const OddFile& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (fs::exists(store)) chmod(store.c_str(), 0700);  // the read-only folder's files can go
+        fs::remove_all(home);
+        fs::create_directories(store);
+        chmod(store.c_str(), 0700);
+        Build(home, c.tree);
+        std::map<std::string, std::string> expected = Snapshot(home);
+        if (c.saves) {  // the target's text changes, its mode stays; a new one is 0600
+            const std::string old = expected.count(c.target) ? expected[c.target] : "file 0600: ";
+            expected[c.target] = old.substr(0, old.find(": ") + 2) + "[S]\nk=new\n";
+        }
+        const std::string said = AsOrdinaryUser(home, [this] {
+            std::string what = Get("S", "k");
+            what += Save("S", "k", "new") ? "|saved|" : "|failed|";
+            return what + Get("S", "k");
+        });
+        const std::string readAfter = c.saves ? "new" : c.read;
+        EXPECT_EQ(said, std::string(c.read) + "|" + (c.saves ? "saved" : "failed") + "|" + readAfter);
+        EXPECT_EQ(Snapshot(home), expected);
+    }
+    chmod(store.c_str(), 0700);
 }
 
 }  // namespace

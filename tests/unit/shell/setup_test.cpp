@@ -75,6 +75,33 @@ TEST_F(SetupDialog, OkAppliesAndWritesColoursAndEveryFlag) {
     EXPECT_EQ(headless::ReadPixel(hwnd, 5, 5), RGB(0, 0, 128));  // repainted in the new colour at once
 }
 
+// OK writes each key with its own call; the store makes them one replacement
+// of the file when the turn ends, the font's note box (a nested loop) and all.
+TEST_F(SetupDialog, OkIsOneReplacementOfTheFile) {
+    ChooseColourOnce(RGB(0, 0, 128));
+    headless::SetChooseFontHandler([](CHOOSEFONT* chooser) {
+        std::strcpy(chooser->lpLogFont->lfFaceName, "DejaVu Sans Mono");
+        chooser->lpLogFont->lfHeight = -20;
+        return TRUE;
+    });
+    const int before = headless::ProfileReplacements();
+    RunSetup([](HWND dialog) {
+        headless::ClickButton(dialog, IdTextColour);
+        headless::ClickButton(dialog, IdSelectFont);
+        for (int box : {IdWrapBox, IdMaxOnStartBox, IdLocalEchoBox, IdCrLfBox, IdAutoCloseBox})
+            headless::ClickButton(dialog, box);
+        headless::ClickButton(dialog, IdOk);
+    });
+    EXPECT_EQ(headless::ProfileReplacements() - before, 1);
+    EXPECT_EQ(NoteBoxes(), 1);
+    const std::string ini = Ini();
+    for (const char* line : {"fgcolor=0,0,128", "wrap=1", "maximizeOnStart=1", "LocalEcho=1", "CRLFTranslation=1",
+                             "AutoExit=1", "font=DejaVu Sans Mono", "fontsize=-20"})
+        EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
+    RunSetup([](HWND dialog) { headless::ClickButton(dialog, IdOk); });
+    EXPECT_EQ(headless::ProfileReplacements() - before, 1);  // the same values again: the file stays
+}
+
 TEST_F(SetupDialog, StoredFlagsShowInTheBoxesAndComeBackAsZeroOrOne) {
     settings.LocalEcho = 2;
     settings.AutoExit = 1;
