@@ -129,8 +129,8 @@ void WriteText(const char* text) {
     UpdateWindow(app.mainWindow);
 }
 
-// The row move of the line feed, the indexes, the wrap and SetScrollRegion,
-// which ask for at most one row beyond the screen. A request above the region
+// The row move of the line feed, the indexes and the wrap, which ask for at
+// most one row beyond the screen. A request above the region
 // scrolls it down once, a request below it scrolls it up once.
 void MoveToRow(int t) {
     terminal.pendingWrap = 0;
@@ -193,7 +193,9 @@ void PlaceCaret() {
 
 void RepaintAll() { InvalidateRect(app.mainWindow, nullptr, TRUE); }
 
-// Bounds count from 1; 0 is the default. Nothing compares top with bottom.
+// Bounds count from 1; 0 is the default. Nothing compares top with bottom:
+// the cursor goes to column 0 of the region's last row and nothing scrolls,
+// whichever way round the bounds are.
 void SetScrollRegion(int top, int bottom) {
     if (top == 0) top = 1;
     if (bottom == 0) bottom = ScreenRows;
@@ -201,7 +203,7 @@ void SetScrollRegion(int top, int bottom) {
     terminal.regionTop = int16_t(std::clamp(top, 1, ScreenRows));
     terminal.regionBottom = int16_t(std::clamp(bottom, 1, ScreenRows));
     if (display.hasCaret) SetCaretPos(0, terminal.row * terminalFonts.cellHeight);
-    MoveToRow(terminal.regionBottom - 1);
+    SetRow(terminal.regionBottom - 1);
 }
 
 void ClearScreenBuffer() {

@@ -61,8 +61,8 @@ void DisplayChar(BYTE c);
 void DisplayChars(const BYTE* chars, int count);
 void PutChar(BYTE b);
 void WriteText(const char* text);
-// The row move of the line feed, the indexes, the wrap and SetScrollRegion:
-// scrolls the region when the request lies beyond it.
+// The row move of the line feed, the indexes and the wrap: scrolls the region
+// when the request lies beyond it.
 void MoveToRow(int t);
 // Cursor positioning: row `r` clamped to 0..23, whatever the region; never scrolls.
 void SetRow(int r);
@@ -78,6 +78,8 @@ int GetColumn();
 int GetRow();
 void PlaceCaret();
 void RepaintAll();
+// The region's bounds, counted from 1 (0 the default, clamped to 1..24), and
+// the cursor at column 0 of the region's last row; never scrolls.
 void SetScrollRegion(int top, int bottom);
 void ClearScreenBuffer();
 void FreeScreen();

@@ -54,7 +54,12 @@ const ScrollCase ScrollCases[] = {
     {"line feed above region 5-20 scrolls it down", 5, 20, 1, "\n", "ABCD EFGHIJKLMNOPQRSUVWX", {3, 7}, false, 0},
     {"then a line feed reaches the region's first row", 5, 20, 1, "\n\n", "ABCD EFGHIJKLMNOPQRSUVWX", {4, 7},
      false, 0},
-    {"region 5 to 3 blanks rows 4 and 2", 1, 24, 10, Esc("[5;3r"), "AB D FGHIJKLMNOPQRSTUVWX", {2, 0}, false, 'C'},
+    {"region 5 to 3 moves nothing: the cursor to row 2", 1, 24, 10, Esc("[5;3r"), "ABCDEFGHIJKLMNOPQRSTUVWX", {2, 0},
+     false, 0},
+    {"region 24 to 1 moves nothing: the cursor to row 0", 5, 20, 10, Esc("[24;1r"), "ABCDEFGHIJKLMNOPQRSTUVWX", {0, 0},
+     false, 0},
+    {"region 20 to 5 from above it moves nothing", 1, 24, 2, Esc("[20;5r"), "ABCDEFGHIJKLMNOPQRSTUVWX", {4, 0},
+     false, 0},
     {"region bottom above 24 is 24", 1, 24, 0, Esc("[5;30r\n"), "ABCDFGHIJKLMNOPQRSTUVWX ", {23, 0}, false, 'X'},
 };
 
