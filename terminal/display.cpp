@@ -39,7 +39,7 @@ void TextPass(HDC dc, RowSpan rows) {
     HGDIOBJ previous = SelectObject(dc, terminalFonts.normalFont);
     for (int r = rows.first; r < rows.last; ++r)
         TextOut(dc, 0, r * terminalFonts.cellHeight,
-                reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]), ScreenColumns);
+                reinterpret_cast<const char*>(LineChars(display.viewTop + r)), ScreenColumns);
     SelectObject(dc, previous);
 }
 
@@ -52,7 +52,7 @@ static_assert(ScreenColumns <= 128);
 // The columns of buffer line `line` whose attribute is `attribute`: sixteen
 // cells compared at a time where the machine has the instructions for it.
 ColumnMask ColumnsWith(int line, BYTE attribute) {
-    const BYTE* attrs = screenBuffer->attrs[line];
+    const BYTE* attrs = LineAttrs(line);
     uint64_t words[2] = {};
     int c = 0;
 #if defined(__SSE2__)
@@ -110,7 +110,7 @@ void BoldPass(HDC dc, RowSpan rows) {
             PolyTextOut(dc, runs.data(), int(count));
             count = 0;
         }
-        const char* chars = reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]);
+        const char* chars = reinterpret_cast<const char*>(LineChars(display.viewTop + r));
         ForEachRunWith(display.viewTop + r, AttrBold, [&](int first, int end) {
             runs[count++] = {first * cw, r * ch, UINT(end - first), chars + first, 0, {}, cellApart.data()};
         });

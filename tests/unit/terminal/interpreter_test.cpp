@@ -259,7 +259,7 @@ TEST_F(InterpreterTest, HashEightFillsTheWholeBufferWithE) {
     Push(Esc("#8"));
     for (int line = 0; line < BufferLines; ++line) {
         EXPECT_EQ(LineText(line), std::string(80, 'E')) << "line " << line;
-        for (int c = 0; c < ScreenColumns; ++c) ASSERT_EQ(screenBuffer->attrs[line][c], 0) << "line " << line;
+        for (int c = 0; c < ScreenColumns; ++c) ASSERT_EQ(LineAttrs(line)[c], 0) << "line " << line;
     }
     EXPECT_EQ(terminal.attribute, AttrNormal);
     EXPECT_EQ(Cursor(), (CursorAt{4, 4}));
