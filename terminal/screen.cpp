@@ -38,10 +38,6 @@ void ScrollRegionUp(int captureRow) {
     RepaintNow();
 }
 
-}  // namespace
-
-namespace {
-
 // How many rows from row `row` on lie in consecutive slots, and how many up to
 // row `row`: the ring's seam, or line 299, ends a stretch.
 int SlotsFrom(int row) {
@@ -183,7 +179,7 @@ void WriteText(const char* text) {
             PutChar(BYTE(*p++));
             continue;
         }
-        DisplayChars(reinterpret_cast<const BYTE*>(p), int(std::min<size_t>(run, INT32_MAX)));
+        DisplayChars(reinterpret_cast<const BYTE*>(p), int(run));
         p += run;
     }
     PlaceCaret();
@@ -191,8 +187,8 @@ void WriteText(const char* text) {
 }
 
 // The row move of the line feed, the indexes and the wrap, which ask for at
-// most one row beyond the screen. A request above the region
-// scrolls it down once, a request below it scrolls it up once.
+// most one row beyond the screen. A request above the region scrolls it down
+// once, a request below it scrolls it up once.
 void MoveToRow(int t) {
     terminal.pendingWrap = 0;
     t = std::clamp(t, -1, ScreenRows);
