@@ -132,11 +132,11 @@ TEST_F(ScreenTest, WholeScreenScrollMovesNoLine) {
 // and write, around the ring's seam and across it.
 TEST_F(ScreenTest, WhereTheRingStartsNeverShows) {
     const std::string pieces[] = {
-        "a line of text",  "\r\n",          "\n",      Esc("D"),      Esc("M"),      Esc("E"),
-        Esc("[1;24r"),     Esc("[5;20r"),    Esc("[1;10r"), Esc("[12;24r"), Esc("[20;5r"), Esc("[3L"),
-        Esc("[2M"),        Esc("[J"),        Esc("[1J"),  Esc("[K"),     Esc("[1K"),    Esc("[24;1H"),
-        Esc("[1;1H"),      Esc("[12;70H"),   Esc("[7m"),  Esc("[1m"),    Esc("[m"),     Esc("[3P"),
-        Repeat('w', 100),  Esc("[30B"),      Esc("[5A"),
+        "a line of text", "\r\n", "\n", Esc("D"), Esc("M"), Esc("E"), Repeat('w', 100),
+        Esc("[1;24r"), Esc("[5;20r"), Esc("[1;10r"), Esc("[12;24r"), Esc("[20;5r"),
+        Esc("[3L"), Esc("[2M"), Esc("[3P"), Esc("[J"), Esc("[1J"), Esc("[K"), Esc("[1K"),
+        Esc("[24;1H"), Esc("[1;1H"), Esc("[12;70H"), Esc("[30B"), Esc("[5A"),
+        Esc("[7m"), Esc("[1m"), Esc("[m"),
     };
     auto run = [&](unsigned seed, int origin) {
         Reset();
