@@ -8,8 +8,8 @@
 //              the desktop backend presents once per display frame
 // The workloads are the flood host's kinds of lines (bench/flood_lines.h) and
 // "screen", a full-screen program that rewrites rows in place; every other one
-// scrolls on each line feed. ScrollAlone times the scroll's move of the
-// buffer by itself. Beside them, the send path's worst case: a paste into a
+// scrolls on each line feed. ScrollAlone times the scroll's buffer work by
+// itself. Beside them, the send path's worst case: a paste into a
 // host that reads nothing, so every byte waits in the queue.
 #include <benchmark/benchmark.h>
 
@@ -208,19 +208,18 @@ void FullPaint(benchmark::State& state, BYTE (*attributeOf)(int column), bool ra
     ResetTerminal();
 }
 
-// The one-line scroll of the whole screen with its history alone: every line
-// but the last moves up by one in both planes, 298 lines of 80 bytes each. It
-// bounds the engine: no flood of scrolling lines goes faster than this.
+// The buffer's share of a one-line scroll of the whole screen with its
+// history, alone: the ring of lines turns by one and the new last row is
+// blanked. No flood of scrolling lines goes faster than this.
 void ScrollAlone(benchmark::State& state) {
     if (!StartTerminal()) {
         state.SkipWithError("start-up failed");
         return;
     }
     for (auto _ : state) {
-        MoveRows(-FirstLiveLine + 1, -FirstLiveLine, BufferLines - 2);
+        ShiftRowsUp(-FirstLiveLine, ScreenRows - 1);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * (BufferLines - 2) * ScreenColumns);
     state.counters["lines/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 

@@ -41,7 +41,7 @@ bool PrintLines(HDC dc, const char* jobName, int firstLine, int lineCount) {
             y = 0;
             StartPage(dc);
         }
-        TextOut(dc, 0, y, reinterpret_cast<const char*>(screenBuffer->chars[line]), ScreenColumns);
+        TextOut(dc, 0, y, reinterpret_cast<const char*>(LineChars(line)), ScreenColumns);
         if (printing.abortFlag) {
             AbortDoc(dc);
             return false;

@@ -4,7 +4,11 @@
 #include "telnet/filter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "net/connection.h"
 #include "platform/user.h"
@@ -118,11 +122,27 @@ int SubnegotiationBytes(const BYTE* bytes, int remaining) {
     return 0;
 }
 
+// The index of the first byte from bytes[i] on that is not printable, or
+// `count`: sixteen bytes tested at a time where the machine has the
+// instructions for it.
+int EndOfPrintable(const BYTE* bytes, int i, int count) {
+#if defined(__SSE2__)
+    // 32 to 126 become -128 to -34 once 96 is added, and nothing else does.
+    const __m128i shift = _mm_set1_epi8(96), limit = _mm_set1_epi8(-33);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i shifted = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), shift);
+        const unsigned printable = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, limit)));
+        if (printable != 0xFFFF) return i + std::countr_one(printable);
+    }
+#endif
+    while (i < count && Printable(bytes[i])) ++i;
+    return i;
+}
+
 // The printable bytes in Data from bytes[i] on, through the active character
 // set onto the screen in one go; returns the index of the first byte after them.
 int DisplayPrintable(const BYTE* bytes, int i, int count) {
-    int end = i;
-    while (end < count && Printable(bytes[end])) ++end;
+    const int end = EndOfPrintable(bytes, i, count);
     if (ActiveDesignation() == 1) {
         DisplayChars(bytes + i, end - i);
         return end;

@@ -1,5 +1,6 @@
 #include "terminal/display.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -22,24 +23,29 @@ RECT CellRect(int column, int row) {
     return {column * cw, row * ch, (column + 1) * cw, (row + 1) * ch};
 }
 
-// The painted rows, limited to lines the buffer holds.
+// The painted rows, limited to lines the buffer holds, with the cells of the
+// line each shows, looked up once for the three passes.
 struct RowSpan {
     int first, last;  // window rows first to last - 1
+    std::array<const BYTE*, BufferLines> chars, attrs;  // by window row
 };
 
-RowSpan RowsToPaint(const RECT& update) {
+void RowsToPaint(const RECT& update, RowSpan& span) {
     const int ch = terminalFonts.cellHeight;
-    RowSpan span{update.top / ch, update.bottom / ch + 1};
-    if (span.first < 0) span.first = 0;
-    if (display.viewTop + span.last > BufferLines) span.last = BufferLines - display.viewTop;
-    return span;
+    span.first = std::max(update.top / ch, 0);
+    span.last = std::min(update.bottom / ch + 1, BufferLines - display.viewTop);
+    for (int r = span.first; r < span.last; ++r) {
+        const int slot = LineSlot(display.viewTop + r);
+        span.chars[size_t(r)] = screenBuffer->charSlots[slot];
+        span.attrs[size_t(r)] = screenBuffer->attrSlots[slot];
+    }
 }
 
-void TextPass(HDC dc, RowSpan rows) {
+void TextPass(HDC dc, const RowSpan& rows) {
     HGDIOBJ previous = SelectObject(dc, terminalFonts.normalFont);
     for (int r = rows.first; r < rows.last; ++r)
-        TextOut(dc, 0, r * terminalFonts.cellHeight,
-                reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]), ScreenColumns);
+        TextOut(dc, 0, r * terminalFonts.cellHeight, reinterpret_cast<const char*>(rows.chars[size_t(r)]),
+                ScreenColumns);
     SelectObject(dc, previous);
 }
 
@@ -49,10 +55,9 @@ struct ColumnMask {
 };
 static_assert(ScreenColumns <= 128);
 
-// The columns of buffer line `line` whose attribute is `attribute`: sixteen
+// The columns of a line's attributes `attrs` that hold `attribute`: sixteen
 // cells compared at a time where the machine has the instructions for it.
-ColumnMask ColumnsWith(int line, BYTE attribute) {
-    const BYTE* attrs = screenBuffer->attrs[line];
+ColumnMask ColumnsWith(const BYTE* attrs, BYTE attribute) {
     uint64_t words[2] = {};
     int c = 0;
 #if defined(__SSE2__)
@@ -79,12 +84,12 @@ int TakeLowest(ColumnMask& m) {
 }
 
 // Calls `draw` with the first and one past the last column of each run of
-// cells of buffer line `line` whose attribute is `attribute`, from the bits of
-// the line's mask: the first cells of runs and the last cells of runs, taken
-// in pairs. A line without any costs a few instructions.
+// cells whose attribute is `attribute`, of a line's attributes `attrs`, from
+// the bits of the line's mask: the first cells of runs and the last cells of
+// runs, taken in pairs. A line without any costs a few instructions.
 template <typename Draw>
-void ForEachRunWith(int line, BYTE attribute, Draw draw) {
-    const ColumnMask m = ColumnsWith(line, attribute);
+void ForEachRunWith(const BYTE* attrs, BYTE attribute, Draw draw) {
+    const ColumnMask m = ColumnsWith(attrs, attribute);
     ColumnMask firsts{m.low & ~(m.low << 1), m.high & ~((m.high << 1) | (m.low >> 63))};
     ColumnMask lasts{m.low & ~((m.low >> 1) | (m.high << 63)), m.high & ~(m.high >> 1)};
     while (firsts.low | firsts.high) {
@@ -97,7 +102,7 @@ void ForEachRunWith(int line, BYTE attribute, Draw draw) {
 // its cell: a run of them is one string whose characters are placed a cell
 // apart (pdx), and the runs of the window go in one PolyTextOut (a few, for a
 // window taller than the screen).
-void BoldPass(HDC dc, RowSpan rows) {
+void BoldPass(HDC dc, const RowSpan& rows) {
     constexpr size_t MostRuns = (ScreenRows + 1) * ScreenColumns / 2;  // a row holds at most 40 runs
     static std::array<POLYTEXT, MostRuns> runs;  // filled anew by each paint
     std::array<int, ScreenColumns> cellApart;
@@ -110,8 +115,8 @@ void BoldPass(HDC dc, RowSpan rows) {
             PolyTextOut(dc, runs.data(), int(count));
             count = 0;
         }
-        const char* chars = reinterpret_cast<const char*>(screenBuffer->chars[display.viewTop + r]);
-        ForEachRunWith(display.viewTop + r, AttrBold, [&](int first, int end) {
+        const char* chars = reinterpret_cast<const char*>(rows.chars[size_t(r)]);
+        ForEachRunWith(rows.attrs[size_t(r)], AttrBold, [&](int first, int end) {
             runs[count++] = {first * cw, r * ch, UINT(end - first), chars + first, 0, {}, cellApart.data()};
         });
     }
@@ -123,10 +128,10 @@ void BoldPass(HDC dc, RowSpan rows) {
 // inverting at once the same run on rows one below the other: a run that
 // continues the last one downwards joins it, and each block goes in one
 // InvertRect.
-void InversePass(HDC dc, RowSpan rows) {
+void InversePass(HDC dc, const RowSpan& rows) {
     RECT block{};
     for (int r = rows.first; r < rows.last; ++r)
-        ForEachRunWith(display.viewTop + r, AttrReverse, [&](int first, int end) {
+        ForEachRunWith(rows.attrs[size_t(r)], AttrReverse, [&](int first, int end) {
             RECT run = CellRect(first, r);
             run.right = CellRect(end - 1, r).right;
             if (run.left == block.left && run.right == block.right && run.top == block.bottom) {
@@ -147,7 +152,8 @@ void PaintTerminal(HWND hwnd) {
     SetTextColor(dc, settings.fgcolor);
     SetBkColor(dc, settings.bgcolor);
     if (screenBuffer) {
-        RowSpan rows = RowsToPaint(paint.rcPaint);
+        RowSpan rows;
+        RowsToPaint(paint.rcPaint, rows);
         TextPass(dc, rows);
         BoldPass(dc, rows);
         InversePass(dc, rows);

@@ -15,13 +15,25 @@ namespace {
 constexpr int LastColumn = ScreenColumns - 1;
 constexpr int LastRow = ScreenRows - 1;
 
-BYTE* CharPlane() { return &screenBuffer->chars[0][0]; }
-BYTE* AttrPlane() { return &screenBuffer->attrs[0][0]; }
+// The whole buffer's cells, in whatever order the ring keeps its lines: for
+// fills that give every cell the same value.
+BYTE* CharPlane() { return &screenBuffer->charSlots[0][0]; }
+BYTE* AttrPlane() { return &screenBuffer->attrSlots[0][0]; }
 
-// Cells from..to-1 of the whole buffer, in line order, become blanks.
+// Cells from..to-1 of the whole buffer, counted in line order, become blanks.
 void BlankCells(int from, int to) {
-    std::memset(CharPlane() + from, BlankChar, size_t(to - from));
-    std::memset(AttrPlane() + from, AttrNormal, size_t(to - from));
+    if (from == 0 && to == PlaneBytes) {
+        std::memset(CharPlane(), BlankChar, PlaneBytes);
+        std::memset(AttrPlane(), AttrNormal, PlaneBytes);
+        return;
+    }
+    while (from < to) {
+        const int line = from / ScreenColumns, column = from % ScreenColumns;
+        const int count = std::min(to - from, ScreenColumns - column);
+        std::memset(LineChars(line) + column, BlankChar, size_t(count));
+        std::memset(LineAttrs(line) + column, AttrNormal, size_t(count));
+        from += count;
+    }
 }
 
 // WriteText of `count` spaces (1 to 80 - column) from `column` on.

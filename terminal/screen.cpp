@@ -13,6 +13,7 @@
 #include "terminal/display.h"
 
 ScreenBuffer* screenBuffer = nullptr;
+LineRing lineRing;
 TerminalState terminal;
 
 namespace {
@@ -30,22 +31,65 @@ void RepaintNow() {
 void ScrollRegionUp(int captureRow) {
     if (printCapture.active && captureRow >= 0 && captureRow <= LastRow)
         CaptureLine(printCapture.spool, reinterpret_cast<const char*>(RowChars(captureRow)), ScreenColumns);
-    const int bottom = terminal.regionBottom - 1;
     // A region that starts at the top row takes the history with it: every line
     // from line 0 down to the region's last row moves up by one.
     const int first = terminal.regionTop == 1 ? -FirstLiveLine : terminal.regionTop - 1;
-    MoveRows(first + 1, first, bottom - first);
-    BlankRow(bottom);
+    ShiftRowsUp(first, terminal.regionBottom - 1);
     RepaintNow();
+}
+
+// How many rows from row `row` on lie in consecutive slots, and how many up to
+// row `row`: the ring's seam, or line 299, ends a stretch.
+int SlotsFrom(int row) {
+    const int line = row + FirstLiveLine;
+    return line >= RingLines ? 1 : RingLines - LineSlot(line);
+}
+int SlotsUpTo(int row) {
+    const int line = row + FirstLiveLine;
+    return line >= RingLines ? 1 : LineSlot(line) + 1;
+}
+
+// `count` rows that lie in consecutive slots, at `from` and at `to` alike.
+void CopyStretch(int from, int to, int count) {
+    const size_t bytes = size_t(count) * ScreenColumns;
+    std::memmove(RowChars(to), RowChars(from), bytes);
+    std::memmove(RowAttrs(to), RowAttrs(from), bytes);
 }
 
 }  // namespace
 
+// Consecutive rows need not lie in consecutive slots, so the rows go in
+// stretches that do, at most three: from the first when they move up, from the
+// last when they move down, so that no row is overwritten before it is copied.
 void MoveRows(int from, int to, int count) {
-    if (count <= 0) return;
-    const size_t bytes = size_t(count) * ScreenColumns;
-    std::memmove(RowChars(to), RowChars(from), bytes);
-    std::memmove(RowAttrs(to), RowAttrs(from), bytes);
+    if (count <= 0 || from == to) return;
+    if (to < from) {
+        for (int done = 0; done < count;) {
+            const int n = std::min({count - done, SlotsFrom(from + done), SlotsFrom(to + done)});
+            CopyStretch(from + done, to + done, n);
+            done += n;
+        }
+    } else {
+        for (int left = count; left > 0;) {
+            const int n = std::min({left, SlotsUpTo(from + left - 1), SlotsUpTo(to + left - 1)});
+            left -= n;
+            CopyStretch(from + left, to + left, n);
+        }
+    }
+}
+
+// Turning the ring by one slot moves every line up by one, line 0 becoming
+// line 298 (which is then blanked or overwritten); the rows below `last`, at
+// most 23, are then moved back down. A region whose bounds are the wrong way
+// round moves nothing and only its `last` row is blanked.
+void ShiftRowsUp(int first, int last) {
+    if (first == -FirstLiveLine && last >= first) {
+        lineRing.origin = lineRing.origin + 1 == RingLines ? 0 : lineRing.origin + 1;
+        MoveRows(last, last + 1, LastRow - last);
+    } else {
+        MoveRows(first + 1, first, last - first);
+    }
+    BlankRow(last);
 }
 
 void BlankRow(int row) {
@@ -62,6 +106,7 @@ int AllocateScreen() {
         return 0;
     }
     screenBuffer = static_cast<ScreenBuffer*>(address);
+    lineRing = {};
     return 1;
 }
 
@@ -84,10 +129,12 @@ void DisplayChars(const BYTE* chars, int count) {
         terminal.pendingWrap = 0;
         const int row = terminal.row, first = terminal.column;
         const int stored = std::min(count, ScreenColumns - first);
-        std::memcpy(RowChars(row) + first, chars, size_t(stored));
-        std::memset(RowAttrs(row) + first, BYTE(terminal.attribute), size_t(stored));
+        BYTE* const rowChars = RowChars(row);
+        BYTE* const rowAttrs = RowAttrs(row);
+        std::memcpy(rowChars + first, chars, size_t(stored));
+        std::memset(rowAttrs + first, BYTE(terminal.attribute), size_t(stored));
         // Without wrap the characters beyond column 79 replace it in turn: the last one stays.
-        if (!settings.wrap && count > stored) RowChars(row)[LastColumn] = chars[count - 1];
+        if (!settings.wrap && count > stored) rowChars[LastColumn] = chars[count - 1];
         const int end = first + stored;  // one past the last cell written
         if (end < ScreenColumns) {
             terminal.column = int16_t(end);
@@ -123,15 +170,25 @@ void PutChar(BYTE b) {
     }
 }
 
+// Each run of bytes other than CR, LF and TAB goes to DisplayChars at once,
+// which leaves the screen as PutChar of each of them would.
 void WriteText(const char* text) {
-    for (const char* p = text; *p; ++p) PutChar(BYTE(*p));
+    for (const char* p = text; *p;) {
+        const size_t run = std::strcspn(p, "\r\n\t");
+        if (run == 0) {
+            PutChar(BYTE(*p++));
+            continue;
+        }
+        DisplayChars(reinterpret_cast<const BYTE*>(p), int(run));
+        p += run;
+    }
     PlaceCaret();
     UpdateWindow(app.mainWindow);
 }
 
-// The row move of the line feed, the indexes, the wrap and SetScrollRegion,
-// which ask for at most one row beyond the screen. A request above the region
-// scrolls it down once, a request below it scrolls it up once.
+// The row move of the line feed, the indexes and the wrap, which ask for at
+// most one row beyond the screen. A request above the region scrolls it down
+// once, a request below it scrolls it up once.
 void MoveToRow(int t) {
     terminal.pendingWrap = 0;
     t = std::clamp(t, -1, ScreenRows);
@@ -193,7 +250,9 @@ void PlaceCaret() {
 
 void RepaintAll() { InvalidateRect(app.mainWindow, nullptr, TRUE); }
 
-// Bounds count from 1; 0 is the default. Nothing compares top with bottom.
+// Bounds count from 1; 0 is the default. Nothing compares top with bottom:
+// the cursor goes to column 0 of the region's last row and nothing scrolls,
+// whichever way round the bounds are.
 void SetScrollRegion(int top, int bottom) {
     if (top == 0) top = 1;
     if (bottom == 0) bottom = ScreenRows;
@@ -201,12 +260,12 @@ void SetScrollRegion(int top, int bottom) {
     terminal.regionTop = int16_t(std::clamp(top, 1, ScreenRows));
     terminal.regionBottom = int16_t(std::clamp(bottom, 1, ScreenRows));
     if (display.hasCaret) SetCaretPos(0, terminal.row * terminalFonts.cellHeight);
-    MoveToRow(terminal.regionBottom - 1);
+    SetRow(terminal.regionBottom - 1);
 }
 
 void ClearScreenBuffer() {
-    std::memset(screenBuffer->chars, BlankChar, PlaneBytes);
-    std::memset(screenBuffer->attrs, AttrNormal, PlaneBytes);
+    std::memset(screenBuffer->charSlots, BlankChar, PlaneBytes);
+    std::memset(screenBuffer->attrSlots, AttrNormal, PlaneBytes);
 }
 
 void FreeScreen() {

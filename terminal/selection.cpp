@@ -39,7 +39,7 @@ HGLOBAL SelectionText() {
     for (int row = firstRow; row < endRow; ++row) {
         const int line = display.viewTop + row;
         for (int c = firstColumn; c < endColumn; ++c)
-            *out++ = (screenBuffer && line < BufferLines && c < ScreenColumns) ? char(screenBuffer->chars[line][c]) : ' ';
+            *out++ = (screenBuffer && line < BufferLines && c < ScreenColumns) ? char(LineChars(line)[c]) : ' ';
         *out++ = '\r';
         *out++ = '\n';
     }

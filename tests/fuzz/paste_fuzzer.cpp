@@ -52,22 +52,34 @@ SocketPair host;
 int hostHolds = 0;  // one-byte datagrams the pair holds
 char configHome[] = "/tmp/orvandale-fuzz-XXXXXX";
 
-// What the terminal shows and where its cursor stands.
+// What the terminal shows, line by line, and where its cursor stands.
 struct Screen {
-    ScreenBuffer buffer;
+    BYTE chars[BufferLines][ScreenColumns];
+    BYTE attrs[BufferLines][ScreenColumns];
     TerminalState state;
 };
 
-Screen Snapshot() { return {*screenBuffer, terminal}; }
+Screen Snapshot() {
+    Screen screen;
+    for (int line = 0; line < BufferLines; ++line) {
+        std::memcpy(screen.chars[line], LineChars(line), ScreenColumns);
+        std::memcpy(screen.attrs[line], LineAttrs(line), ScreenColumns);
+    }
+    screen.state = terminal;
+    return screen;
+}
 
 void Restore(const Screen& screen) {
-    *screenBuffer = screen.buffer;
+    for (int line = 0; line < BufferLines; ++line) {
+        std::memcpy(LineChars(line), screen.chars[line], ScreenColumns);
+        std::memcpy(LineAttrs(line), screen.attrs[line], ScreenColumns);
+    }
     terminal = screen.state;
 }
 
 bool Same(const Screen& a, const Screen& b) {
-    return std::memcmp(&a.buffer, &b.buffer, sizeof a.buffer) == 0 && a.state.row == b.state.row &&
-           a.state.column == b.state.column && a.state.attribute == b.state.attribute;
+    return std::memcmp(a.chars, b.chars, sizeof a.chars) == 0 && std::memcmp(a.attrs, b.attrs, sizeof a.attrs) == 0 &&
+           a.state.row == b.state.row && a.state.column == b.state.column && a.state.attribute == b.state.attribute;
 }
 
 void Prepare(uint8_t options, uint8_t place) {

@@ -2,11 +2,12 @@
 // screen buffer, with the real terminal window on the headless backend so that
 // every chunk is painted, and now and then rasterised as a frame would be.
 //
-// Input: one byte of options, one byte for the view, then chunks, each a length
-// byte (1 + its value modulo 100 bytes follow; a value of 224 or more also
-// rasterises the window after the chunk) and its bytes. After every chunk the
-// cursor, pending wrap, region, view, rendition and both state machines must be
-// within their limits; at the end every attribute in the buffer must be 0, 1 or 4.
+// Input: one byte of options, one byte for the view and the ring's first
+// slot, then chunks, each a length byte (1 + its value modulo 100 bytes follow;
+// a value of 224 or more also rasterises the window after the chunk) and its
+// bytes. After every chunk the cursor, pending wrap, region, view, ring,
+// rendition and both state machines must be within their limits; at the end
+// every attribute in the buffer must be 0, 1 or 4.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +64,7 @@ void CheckInvariants() {
     Require(terminal.regionBottom >= 1 && terminal.regionBottom <= 24, "regionBottom in 1..24",
             terminal.regionBottom);
     Require(display.viewTop >= 1 && display.viewTop <= LiveViewTop, "viewTop in 1..275", display.viewTop);
+    Require(lineRing.origin >= 0 && lineRing.origin < RingLines, "ring origin in 0..298", lineRing.origin);
     Require(ValidAttribute(terminal.attribute), "attribute in {0,1,4}", terminal.attribute);
     // A pending wrap waits only on column 79, and only with wrap on.
     Require(terminal.pendingWrap <= 1, "pendingWrap 0 or 1", terminal.pendingWrap);
@@ -80,7 +82,7 @@ void CheckInvariants() {
 void CheckBuffer() {
     for (int line = 0; line < BufferLines; ++line)
         for (int c = 0; c < ScreenColumns; ++c)
-            Require(ValidAttribute(screenBuffer->attrs[line][c]), "buffer attribute in {0,1,4}",
+            Require(ValidAttribute(LineAttrs(line)[c]), "buffer attribute in {0,1,4}",
                     line * ScreenColumns + c);
 }
 
@@ -91,6 +93,7 @@ void ResetRecords(uint8_t options, uint8_t view) {
     receiveFilter.ShowCodes = (options & OptShowCodes) ? 1 : 0;
     settings.wrap = (options & OptWrap) ? 1 : 0;
     display.viewTop = (options & OptHistoryView) ? 1 + view * (LiveViewTop - 1) / 255 : LiveViewTop;
+    lineRing.origin = view;  // wherever the ring was left, its seam among the history or the live rows
     printCapture = {};
     if (options & OptCapture) {
         std::rewind(captureSpool);

@@ -47,7 +47,7 @@ void ProgramDriver::Tick(HWND, UINT, UINT, DWORD) {
 
 std::string ScreenRowText(int row) {
     if (!screenBuffer || row < 0 || row >= ScreenRows) return {};
-    std::string text(reinterpret_cast<const char*>(screenBuffer->chars[FirstLiveLine + row]), ScreenColumns);
+    std::string text(reinterpret_cast<const char*>(LineChars(FirstLiveLine + row)), ScreenColumns);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }

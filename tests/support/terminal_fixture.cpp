@@ -33,6 +33,9 @@ void TerminalTest::Reset() {
     display = {};
     printCapture = {};
     ClearScreenBuffer();
+    // The ring turned so that line 286 (row 11) lies in slot 0: every test
+    // meets lines out of slot order, with the ring's seam inside the live screen.
+    lineRing.origin = RingLines - (FirstLiveLine + 11);
     Sent();
 }
 
@@ -49,7 +52,7 @@ void TerminalTest::Push(std::string_view bytes) {
 std::string TerminalTest::Sent() { return ReadAvailable(pair.peer); }
 
 std::string LineText(int line) {
-    return std::string(reinterpret_cast<const char*>(screenBuffer->chars[line]), ScreenColumns);
+    return std::string(reinterpret_cast<const char*>(LineChars(line)), ScreenColumns);
 }
 
 std::string RowText(int row) { return LineText(row + FirstLiveLine); }
@@ -67,13 +70,13 @@ void FillRow(int row, std::string_view fill, int attribute) {
 
 void FillScreen(int attribute) {
     for (int line = 0; line < FirstLiveLine; ++line)
-        std::memset(screenBuffer->chars[line], 'a' + line % 26, ScreenColumns);
+        std::memset(LineChars(line), 'a' + line % 26, ScreenColumns);
     for (int r = 0; r < ScreenRows; ++r) FillRow(r, std::string(1, char('A' + r)), attribute);
 }
 
 void FillBuffer(char c, int attribute) {
-    std::memset(screenBuffer->chars, c, PlaneBytes);
-    std::memset(screenBuffer->attrs, attribute, PlaneBytes);
+    std::memset(screenBuffer->charSlots, c, PlaneBytes);
+    std::memset(screenBuffer->attrSlots, attribute, PlaneBytes);
 }
 
 std::string RowLetters() {

@@ -19,11 +19,11 @@ public:
             std::string text = "buffer line " + std::to_string(line);
             text.resize(ScreenColumns, ' ');
             text.back() = '|';
-            std::memcpy(screenBuffer->chars[line], text.data(), ScreenColumns);
+            std::memcpy(LineChars(line), text.data(), ScreenColumns);
         }
     }
     static std::string BufferLine(int line) {
-        return Trimmed(std::string(reinterpret_cast<const char*>(screenBuffer->chars[line]), ScreenColumns));
+        return Trimmed(std::string(reinterpret_cast<const char*>(LineChars(line)), ScreenColumns));
     }
     static PageText Lines(int first, int count) {
         PageText lines;
@@ -51,9 +51,9 @@ public:
 
 TEST_F(PrintScreen, PrintsTheLinesShownAsPlainText) {
     NumberLines();
-    std::memset(screenBuffer->chars[110], ' ', ScreenColumns);  // a blank line in the middle
-    std::memset(screenBuffer->attrs[101], AttrBold, ScreenColumns);
-    std::memset(screenBuffer->attrs[102], AttrReverse, ScreenColumns);
+    std::memset(LineChars(110), ' ', ScreenColumns);  // a blank line in the middle
+    std::memset(LineAttrs(101), AttrBold, ScreenColumns);
+    std::memset(LineAttrs(102), AttrReverse, ScreenColumns);
     headless::Scroll(hwnd, WORD(SB_THUMBPOSITION), 100);
     ASSERT_EQ(display.viewTop, 100);
     PRINTDLG asked;

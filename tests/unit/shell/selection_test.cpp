@@ -78,7 +78,7 @@ TEST_F(SelectionTest, TheHighlightStaysWhileTheHostWritesIntoItsRows) {
 }
 
 TEST_F(SelectionTest, CopyKeepsTrailingBlanksAndReadsTheLinesShown) {
-    for (int c = 0; c < ScreenColumns; ++c) screenBuffer->chars[FirstLiveLine + 10][c] = ' ';
+    for (int c = 0; c < ScreenColumns; ++c) LineChars(FirstLiveLine + 10)[c] = ' ';
     Drag(0, 160, 639, 160);  // window row 10, all 80 columns
     Copy();
     EXPECT_EQ(headless::ClipboardText(), std::string(80, ' ') + "\r\n");

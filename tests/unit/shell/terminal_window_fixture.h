@@ -29,8 +29,8 @@ protected:
 
     static void PutText(int line, int column, const char* text, BYTE attribute = AttrNormal) {
         for (size_t i = 0; text[i]; ++i) {
-            screenBuffer->chars[line][column + int(i)] = BYTE(text[i]);
-            screenBuffer->attrs[line][column + int(i)] = attribute;
+            LineChars(line)[column + int(i)] = BYTE(text[i]);
+            LineAttrs(line)[column + int(i)] = attribute;
         }
     }
     static void Repaint() {

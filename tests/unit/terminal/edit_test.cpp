@@ -41,12 +41,12 @@ TEST_F(EditTest, EraseInDisplayBlanksARunOfTheWholeBuffer) {
         terminal.attribute = AttrReverse;
         PutCursor(c.cursor);
         Push(Esc(c.bytes));
-        const BYTE* chars = &screenBuffer->chars[0][0];
-        const BYTE* attrs = &screenBuffer->attrs[0][0];
         int wrong = 0;
         for (int cell = 0; cell < PlaneBytes && wrong < 3; ++cell) {
+            const int line = cell / ScreenColumns, column = cell % ScreenColumns;
             bool blank = cell >= c.from && cell < c.to;
-            if (chars[cell] != (blank ? ' ' : 'x') || attrs[cell] != (blank ? AttrNormal : AttrBold)) {
+            if (LineChars(line)[column] != (blank ? ' ' : 'x') ||
+                LineAttrs(line)[column] != (blank ? AttrNormal : AttrBold)) {
                 ADD_FAILURE() << "line " << cell / 80 << " column " << cell % 80;
                 ++wrong;
             }

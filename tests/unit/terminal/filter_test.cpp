@@ -107,6 +107,28 @@ TEST_F(FilterTest, BytesDroppedPerformedAndShown) {
     }
 }
 
+// A run of printable bytes ends at the first other byte wherever it lies in
+// the chunk: every byte value at each of the positions 0 to 33 of 48 printable
+// bytes, against the same bytes received one at a time.
+TEST_F(FilterTest, PrintableRunEndsAtTheFirstOtherByte) {
+    const std::string text = Range(33, 80);
+    auto screen = [] { return RowText(0) + RowText(1) + RowText(2) + RowAttributes(0); };
+    for (int value = 0; value < 256; ++value)
+        for (size_t at = 0; at < 34; ++at) {
+            std::string bytes = text;
+            bytes[at] = char(value);
+            Reset();
+            for (char b : bytes) Push(std::string(1, b));
+            const std::string oneByOne = screen();
+            const CursorAt cursor = Cursor();
+            Reset();
+            Push(bytes);
+            ASSERT_EQ(screen(), oneByOne) << "byte " << value << " at " << at;
+            ASSERT_EQ(Cursor(), cursor) << "byte " << value << " at " << at;
+            Sent();
+        }
+}
+
 TEST_F(FilterTest, BellBeepsAlsoInsideASequence) {
     Push("\a");
     EXPECT_EQ(headless::BeepCount(), 1);

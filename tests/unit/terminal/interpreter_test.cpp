@@ -196,6 +196,7 @@ TEST_F(InterpreterTest, ScrollRegionAndWhereTheCursorLands) {
     } cases[] = {
         {"[r", 1, 24, {23, 0}},       {"[5;20r", 5, 20, {19, 0}}, {"[5r", 5, 24, {23, 0}},
         {"[0;10r", 1, 10, {9, 0}},     {"[5;99r", 5, 24, {23, 0}}, {"[99;99r", 24, 24, {23, 0}},
+        {"[5;3r", 5, 3, {2, 0}},      {"[24;1r", 24, 1, {0, 0}},  // top below bottom: taken, nothing scrolls
         {"[1;2;3r", 3, 12, {6, 30}},  // three parameters: nothing changes
     };
     for (const auto& c : cases) {
@@ -258,7 +259,7 @@ TEST_F(InterpreterTest, HashEightFillsTheWholeBufferWithE) {
     Push(Esc("#8"));
     for (int line = 0; line < BufferLines; ++line) {
         EXPECT_EQ(LineText(line), std::string(80, 'E')) << "line " << line;
-        for (int c = 0; c < ScreenColumns; ++c) ASSERT_EQ(screenBuffer->attrs[line][c], 0) << "line " << line;
+        for (int c = 0; c < ScreenColumns; ++c) ASSERT_EQ(LineAttrs(line)[c], 0) << "line " << line;
     }
     EXPECT_EQ(terminal.attribute, AttrNormal);
     EXPECT_EQ(Cursor(), (CursorAt{4, 4}));

@@ -58,7 +58,7 @@ TEST_F(RobustnessTest, RandomChunksKeepEveryLimit) {
         }
         for (int line = 0; line < BufferLines; ++line)
             for (int c = 0; c < ScreenColumns; ++c) {
-                BYTE a = screenBuffer->attrs[line][c];
+                BYTE a = LineAttrs(line)[c];
                 ASSERT_TRUE(a == 0 || a == 1 || a == 4) << "seed " << seed << ", line " << line;
             }
         std::fclose(spool);

@@ -2,7 +2,10 @@
 // capture; wrap at the right margin; tabs; the caret and what gets repainted.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <random>
 #include <string>
+#include <tuple>
 
 #include "platform/kernel.h"
 #include "print/print.h"
@@ -54,7 +57,12 @@ const ScrollCase ScrollCases[] = {
     {"line feed above region 5-20 scrolls it down", 5, 20, 1, "\n", "ABCD EFGHIJKLMNOPQRSUVWX", {3, 7}, false, 0},
     {"then a line feed reaches the region's first row", 5, 20, 1, "\n\n", "ABCD EFGHIJKLMNOPQRSUVWX", {4, 7},
      false, 0},
-    {"region 5 to 3 blanks rows 4 and 2", 1, 24, 10, Esc("[5;3r"), "AB D FGHIJKLMNOPQRSTUVWX", {2, 0}, false, 'C'},
+    {"region 5 to 3 moves nothing: the cursor to row 2", 1, 24, 10, Esc("[5;3r"), "ABCDEFGHIJKLMNOPQRSTUVWX", {2, 0},
+     false, 0},
+    {"region 24 to 1 moves nothing: the cursor to row 0", 5, 20, 10, Esc("[24;1r"), "ABCDEFGHIJKLMNOPQRSTUVWX", {0, 0},
+     false, 0},
+    {"region 20 to 5 from above it moves nothing", 1, 24, 2, Esc("[20;5r"), "ABCDEFGHIJKLMNOPQRSTUVWX", {4, 0},
+     false, 0},
     {"region bottom above 24 is 24", 1, 24, 0, Esc("[5;30r\n"), "ABCDFGHIJKLMNOPQRSTUVWX ", {23, 0}, false, 'X'},
 };
 
@@ -93,6 +101,64 @@ TEST_F(ScreenTest, ScrollsWithRegionsHistoryAndCapture) {
     }
 }
 
+// A scroll of the whole screen turns the ring: every line keeps its cells
+// where they were, the old line 0 becoming the blank last row; line 299 stays
+// in its slot. A whole turn brings the ring back to where it started.
+TEST_F(ScreenTest, WholeScreenScrollMovesNoLine) {
+    FillBuffer('z', AttrBold);
+    FillScreen(AttrBold);
+    const int origin = lineRing.origin;
+    BYTE* before[BufferLines];
+    for (int line = 0; line < BufferLines; ++line) before[line] = LineChars(line);
+    PutCursor({23, 0});
+    Push("\n");
+    for (int line = 0; line + 1 < RingLines; ++line) ASSERT_EQ(LineChars(line), before[line + 1]) << "line " << line;
+    EXPECT_EQ(LineChars(RingLines - 1), before[0]);
+    EXPECT_EQ(LineChars(BufferLines - 1), before[BufferLines - 1]);
+    EXPECT_EQ(LineText(BufferLines - 1), Repeat('z'));
+    EXPECT_EQ(RowText(23), Padded(""));
+    EXPECT_EQ(RowAttributes(23), Repeat('0'));
+    EXPECT_EQ(RowLetters(), "BCDEFGHIJKLMNOPQRSTUVWX ");
+    EXPECT_EQ(LineText(274), Repeat('A'));
+    Push(std::string(RingLines - 1, '\n'));
+    EXPECT_EQ(lineRing.origin, origin);
+    EXPECT_EQ(LineChars(0), before[0]);
+    EXPECT_EQ(LineText(0), Padded(""));
+    EXPECT_EQ(LineText(BufferLines - 1), Repeat('z'));
+}
+
+// The same bytes give the same 300 lines, cursor and region whichever slot the
+// ring starts from: bytes that scroll regions, insert and delete lines, erase
+// and write, around the ring's seam and across it.
+TEST_F(ScreenTest, WhereTheRingStartsNeverShows) {
+    const std::string pieces[] = {
+        "a line of text", "\r\n", "\n", Esc("D"), Esc("M"), Esc("E"), Repeat('w', 100),
+        Esc("[1;24r"), Esc("[5;20r"), Esc("[1;10r"), Esc("[12;24r"), Esc("[20;5r"),
+        Esc("[3L"), Esc("[2M"), Esc("[3P"), Esc("[J"), Esc("[1J"), Esc("[K"), Esc("[1K"),
+        Esc("[24;1H"), Esc("[1;1H"), Esc("[12;70H"), Esc("[30B"), Esc("[5A"),
+        Esc("[7m"), Esc("[1m"), Esc("[m"),
+    };
+    auto run = [&](unsigned seed, int origin) {
+        Reset();
+        lineRing.origin = origin;
+        FillScreen(AttrBold);
+        settings.wrap = seed % 2;
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+        std::string bytes;
+        for (int i = 0; i < 3000; ++i) bytes += pieces[pick(random)];
+        Push(bytes);
+        std::string lines;
+        for (int line = 0; line < BufferLines; ++line) lines += LineText(line) + RowAttributes(line - FirstLiveLine);
+        return std::tuple(lines, Cursor(), terminal.regionTop, terminal.regionBottom);
+    };
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const auto fromSlotZero = run(seed, 0);
+        for (int origin : {1, 13, 150, RingLines - 1})
+            EXPECT_TRUE(run(seed, origin) == fromSlotZero) << "seed " << seed << ", origin " << origin;
+    }
+}
+
 TEST_F(ScreenTest, HistoryKeepsAttributesAndLosesLineZero) {
     FillScreen();
     FillRow(0, "h", AttrReverse);
@@ -101,7 +167,7 @@ TEST_F(ScreenTest, HistoryKeepsAttributesAndLosesLineZero) {
     EXPECT_EQ(LineText(273), Repeat('h'));
     EXPECT_EQ(LineText(274), Repeat('B'));
     EXPECT_EQ(LineText(0), Repeat('c'));  // lines 0 and 1 are gone
-    for (int c = 0; c < ScreenColumns; ++c) EXPECT_EQ(screenBuffer->attrs[273][c], AttrReverse);
+    for (int c = 0; c < ScreenColumns; ++c) EXPECT_EQ(LineAttrs(273)[c], AttrReverse);
 }
 
 // A row of 80 x from column 0 of row 5 (rows filled with their letters) and
@@ -281,7 +347,7 @@ TEST_F(ScreenTest, AllocationGivesAZeroFilledBlockUntilCleared) {
     ASSERT_EQ(AllocateScreen(), 1);
     ASSERT_NE(screenBuffer, nullptr);
     EXPECT_EQ(GlobalSize(GlobalHandle(screenBuffer)), 48000u);
-    const BYTE* bytes = &screenBuffer->chars[0][0];
+    const BYTE* bytes = &screenBuffer->charSlots[0][0];
     EXPECT_EQ(std::count(bytes, bytes + 2 * PlaneBytes, 0), 2 * PlaneBytes);
     ClearScreenBuffer();
     EXPECT_EQ(std::count(bytes, bytes + PlaneBytes, ' '), PlaneBytes);
