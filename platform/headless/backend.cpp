@@ -270,6 +270,10 @@ void PressKey(WORD virtualKey, unsigned modifiers) {
     PressKeyProducing(virtualKey, modifiers, core::KeyCharacter(virtualKey, modifiers));
 }
 
+void CommitText(const char* text) {
+    for (const char* p = text; p && *p; ++p) core::InputCharacter(BYTE(*p), 0);
+}
+
 void TypeText(const char* text) {
     static constexpr unsigned modifierSets[] = {0, Shift, Control};
     // Presses a key in [first, last] that produces `character` on the core's layout.
