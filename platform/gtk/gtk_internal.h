@@ -50,7 +50,7 @@ struct NativeWindow {
     bool replayingKey = false;
     // The input method of a top-level window (input_method.cpp)
     GtkIMContext* inputMethod = nullptr;  // owned by the client area's widget
-    bool composing = false;          // the method shows what it composes (a dead key waiting for the next key)
+    bool composing = false;          // the method is composing (a dead key waits for the next key)
     bool filtering = false;          // a key press is with the method: what it commits now is that key's
     bool committed = false;          // it committed something during that press
     std::string typed;               // and that, as the characters it types

@@ -72,6 +72,19 @@ void ReportComposedKey(const GdkEventKey* event, const std::string& typed) {
         for (const char c : typed) core::InputCharacter(BYTE(c), modifiers);
 }
 
+// One of the program's keys ends what the method was composing, and the dead
+// key before it is dropped. The method sees the key, so that a method which
+// keeps its state to itself (Xlib's, which a reset leaves alone) moves on too;
+// what it commits for it is dropped, and the key takes its own path whatever
+// the method answered.
+void EndComposing(NativeWindow& native, const GdkEventKey* event) {
+    native.filtering = true;
+    gtk_im_context_filter_keypress(native.inputMethod, const_cast<GdkEventKey*>(event));
+    native.filtering = false;
+    gtk_im_context_reset(native.inputMethod);
+    native.composing = false;
+}
+
 }  // namespace
 
 void gtkbackend::CreateInputMethod(HWND hwnd, NativeWindow& native) {
@@ -89,8 +102,7 @@ void gtkbackend::ReportTypedKey(NativeWindow& native, const GdkEventKey* event) 
     GtkIMContext* method = native.inputMethod;
     const bool press = event->type == GDK_KEY_PRESS;
     if (!method || !CanCompose(event->keyval, BaseKeyval(event), Modifiers(event->state))) {
-        // One of the program's keys ends the composing: a dead key before it is dropped.
-        if (method && press && native.composing && !event->is_modifier) gtk_im_context_reset(method);
+        if (method && press && native.composing && !event->is_modifier) EndComposing(native, event);
         ReportKey(event);
         return;
     }
@@ -109,7 +121,10 @@ void gtkbackend::ReportTypedKey(NativeWindow& native, const GdkEventKey* event) 
     }
     const bool silent = taken && !native.committed;  // a dead key, or the start of a compose sequence
     if (tracked) native.swallowed[code] = silent;
+    // A method that shows nothing while it composes (Xlib's own) is composing still.
+    native.composing = silent || native.composing;
     if (silent) return;
+    native.composing = false;
     if (!native.committed) ReportKey(event);
     else ReportComposedKey(event, native.typed);
 }
@@ -125,6 +140,7 @@ void gtkbackend::InputMethodFocus(HWND hwnd, bool in) {
     // A dead key typed before the window lost the keyboard composes nothing after it.
     gtk_im_context_focus_out(native->inputMethod);
     gtk_im_context_reset(native->inputMethod);
+    native->composing = false;
 }
 
 void gtkbackend::PlaceInputMethod(HWND hwnd) {
