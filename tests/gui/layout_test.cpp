@@ -6,6 +6,7 @@
 // the input method GTK picks by itself, with GTK's own compose table named, with
 // Xlib's input method and no XIM server, and with a daemon's method named that
 // is not there: none of them needs a daemon.
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -135,14 +136,15 @@ class KeyboardLayouts : public Gui, public ::testing::WithParamInterface<InputMe
 TEST_P(KeyboardLayouts, DeadKeysAndAltGrTypeWhatTheTableSays) {
     if (!OnPath("setxkbmap") || !OnPath("xclip")) GTEST_SKIP() << "setxkbmap or xclip is not installed";
     WriteSettings("bgcolor=255,255,0\n");
-    auto [host, log] = NewHost([](ServerSession& s, HostLog& log) {
+    Host started = NewHost([](ServerSession& s, HostLog& log) {
         while (!PeerClosed(s.fd())) {
             s.Expect(std::string("\0\0never", 7), 100);
             log.Record(s);
         }
         log.Record(s);
     });
-    Process& program = StartProgram({"127.0.0.1", host.portText()}, GetParam().environment);
+    const std::shared_ptr<HostLog> log = started.log;
+    Process& program = StartProgram({"127.0.0.1", started.server.portText()}, GetParam().environment);
     const std::string window = WaitForWindow("127.0.0.1", StartTimeout);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(log->connected.Wait(StartTimeout));
