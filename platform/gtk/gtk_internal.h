@@ -50,7 +50,8 @@ struct NativeWindow {
     bool replayingKey = false;
     // The input method of a top-level window (input_method.cpp)
     GtkIMContext* inputMethod = nullptr;  // owned by the client area's widget
-    bool composing = false;          // the method is composing (a dead key waits for the next key)
+    bool preediting = false;         // the method shows text it is composing
+    bool waiting = false;            // it took the last key without a word: a dead key waits for the next
     bool filtering = false;          // a key press is with the method: what it commits now is that key's
     bool committed = false;          // it committed something during that press
     std::string typed;               // and that, as the characters it types

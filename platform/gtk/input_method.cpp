@@ -47,7 +47,7 @@ void OnPreeditChanged(GtkIMContext* method, gpointer data) {
     if (!native) return;
     gchar* text = nullptr;
     gtk_im_context_get_preedit_string(method, &text, nullptr, nullptr);
-    native->composing = text && *text;
+    native->preediting = text && *text;
     g_free(text);
 }
 
@@ -82,7 +82,7 @@ void EndComposing(NativeWindow& native, const GdkEventKey* event) {
     gtk_im_context_filter_keypress(native.inputMethod, const_cast<GdkEventKey*>(event));
     native.filtering = false;
     gtk_im_context_reset(native.inputMethod);
-    native.composing = false;
+    native.preediting = native.waiting = false;
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ void gtkbackend::ReportTypedKey(NativeWindow& native, const GdkEventKey* event) 
     GtkIMContext* method = native.inputMethod;
     const bool press = event->type == GDK_KEY_PRESS;
     if (!method || !CanCompose(event->keyval, BaseKeyval(event), Modifiers(event->state))) {
-        if (method && press && native.composing && !event->is_modifier) EndComposing(native, event);
+        if (method && press && (native.preediting || native.waiting) && !event->is_modifier) EndComposing(native, event);
         ReportKey(event);
         return;
     }
@@ -119,12 +119,12 @@ void gtkbackend::ReportTypedKey(NativeWindow& native, const GdkEventKey* event) 
         if (!swallowed) ReportKey(event);
         return;
     }
-    const bool silent = taken && !native.committed;  // a dead key, or the start of a compose sequence
+    // Taken without a word: a dead key, or the start of a compose sequence. The
+    // method is composing then even where it shows nothing (Xlib's).
+    const bool silent = taken && !native.committed;
     if (tracked) native.swallowed[code] = silent;
-    // A method that shows nothing while it composes (Xlib's own) is composing still.
-    native.composing = silent || native.composing;
+    native.waiting = silent;
     if (silent) return;
-    native.composing = false;
     if (!native.committed) ReportKey(event);
     else ReportComposedKey(event, native.typed);
 }
@@ -140,7 +140,7 @@ void gtkbackend::InputMethodFocus(HWND hwnd, bool in) {
     // A dead key typed before the window lost the keyboard composes nothing after it.
     gtk_im_context_focus_out(native->inputMethod);
     gtk_im_context_reset(native->inputMethod);
-    native->composing = false;
+    native->preediting = native->waiting = false;
 }
 
 void gtkbackend::PlaceInputMethod(HWND hwnd) {
