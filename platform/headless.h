@@ -82,6 +82,7 @@ void PressKeyProducing(WORD virtualKey, unsigned modifiers, BYTE character);
 // its release): a combination typed one key at a time.
 void KeyDown(WORD virtualKey, unsigned modifiers = 0);
 void KeyUp(WORD virtualKey, unsigned modifiers = 0);
+void KeyDownProducing(WORD virtualKey, unsigned modifiers, BYTE character);
 // Each byte as the key that types it (letters, digits, punctuation, CR, BS, TAB,
 // ESC, Ctrl+letter for 1 to 26; other bytes as a key without a virtual key).
 void TypeText(const char* text);

@@ -266,6 +266,10 @@ void KeyDown(WORD virtualKey, unsigned modifiers) {
 
 void KeyUp(WORD virtualKey, unsigned modifiers) { core::InputKey(virtualKey, 0, modifiers, false); }
 
+void KeyDownProducing(WORD virtualKey, unsigned modifiers, BYTE character) {
+    core::InputKey(virtualKey, character, modifiers, true);
+}
+
 void PressKey(WORD virtualKey, unsigned modifiers) {
     PressKeyProducing(virtualKey, modifiers, core::KeyCharacter(virtualKey, modifiers));
 }

@@ -264,12 +264,16 @@ std::vector<Row> Rows() {
         Typed("the arrows", "Up Down Left Right"),
         Typed("the keypad", "KP_Add KP_Subtract KP_Multiply KP_Divide KP_Enter KP_Home"),
         Typed("function keys", "F1 F5 F12"),
-        {"US International: a dead key alone is nothing, then Space is Space typing the accent, e is E typing e acute",
-         {SetLayout({"-layout", "us", "-variant", "intl"}), Keys("dead_acute space dead_acute e"),
+        {"US International: a dead key alone is nothing, then Space is Space typing the accent, e is E typing e acute; "
+         "q, which it does not compose with, is Q typing nothing, with the accent and q between its press and release",
+         {SetLayout({"-layout", "us", "-variant", "intl"}), Keys("dead_acute space dead_acute e dead_acute q"),
           SetLayout({"-layout", "us"})},
          {[] {
              headless::PressKeyProducing(VK_SPACE, 0, '\'');
              headless::PressKeyProducing('E', 0, 0xE9);
+             headless::KeyDownProducing('Q', 0, 0);
+             headless::CommitText("\xB4q");
+             headless::KeyUp('Q');
          }}},
         {"the wheel scrolls back; Alt and Alt+V leave the view where it is",
          {Wheel(1), Keys("alt alt+v")},
