@@ -3,7 +3,8 @@
 // vertical scroll bar. The layer's outer rectangle is the GtkWindow's content:
 // the window manager's frame and title bar lie outside it. Keys are taken on
 // the GtkWindow before GTK's own handling, so menu mnemonics never steal the
-// program's accelerators.
+// program's accelerators; those that can compose pass through the window's
+// input method first (input_method.cpp).
 #include <algorithm>
 #include <cmath>
 
