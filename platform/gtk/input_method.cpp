@@ -102,7 +102,8 @@ void gtkbackend::ReportTypedKey(NativeWindow& native, const GdkEventKey* event) 
     GtkIMContext* method = native.inputMethod;
     const bool press = event->type == GDK_KEY_PRESS;
     if (!method || !CanCompose(event->keyval, BaseKeyval(event), Modifiers(event->state))) {
-        if (method && press && (native.preediting || native.waiting) && !event->is_modifier) EndComposing(native, event);
+        const bool composing = native.preediting || native.waiting;
+        if (method && press && composing && !event->is_modifier) EndComposing(native, event);
         ReportKey(event);
         return;
     }

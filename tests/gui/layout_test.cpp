@@ -26,7 +26,7 @@ struct LayoutRow {
     const char* label;
     std::vector<std::string> keys;  // xdotool key arguments
     std::string bytes;              // what the host receives for them
-    std::optional<std::string> xlibBytes = std::nullopt;  // what it receives instead through Xlib's method, where that differs
+    std::optional<std::string> xlibBytes = std::nullopt;  // where Xlib's method gives other bytes: those
 };
 
 struct Layout {
@@ -157,7 +157,8 @@ TEST_P(KeyboardLayouts, DeadKeysAndAltGrTypeWhatTheTableSays) {
         keys.push_back("F12");
         if (!Xdotool(keys)) return std::nullopt;
         std::vector<std::string> rows;
-        if (!WaitFor([&] { return (rows = Rows(log->Received())).size() > rowsSeen; }, StepTimeout)) return std::nullopt;
+        const auto ended = [&] { return (rows = Rows(log->Received())).size() > rowsSeen; };
+        if (!WaitFor(ended, StepTimeout)) return std::nullopt;
         return rows[rowsSeen++];
     };
     ASSERT_TRUE(press({})) << "F12 never reached the host: " << Printable(log->Received());
