@@ -88,9 +88,13 @@ void PressKeyProducing(WORD virtualKey, unsigned modifiers, BYTE character);
 // its release): a combination typed one key at a time.
 void KeyDown(WORD virtualKey, unsigned modifiers = 0);
 void KeyUp(WORD virtualKey, unsigned modifiers = 0);
+void KeyDownProducing(WORD virtualKey, unsigned modifiers, BYTE character);
 // Each byte as the key that types it (letters, digits, punctuation, CR, BS, TAB,
 // ESC, Ctrl+letter for 1 to 26; other bytes as a key without a virtual key).
 void TypeText(const char* text);
+// Characters as an input method commits them (a dead key, then the key that
+// completes it): WM_CHAR for each byte, in order, without key messages.
+void CommitText(const char* text);
 
 // ---- Mouse ----
 // WM_MOUSEMOVE and WM_[LMR]BUTTON{DOWN,UP} at a client point.

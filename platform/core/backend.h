@@ -105,6 +105,11 @@ namespace core {
 // reports `modifiers` while the message is handled; a modifier key counts as
 // held from its own press to its own release.
 void InputKey(WORD virtualKey, BYTE character, unsigned modifiers, bool down);
+// A character that an input method committed (a dead key and the key after it,
+// a composed character): WM_CHAR, to the window that takes keys as InputKey's
+// do, with no key message around it. A committed string is one call for each
+// character, in order.
+void InputCharacter(BYTE character, unsigned modifiers);
 // The character a key produces on a US layout: for a backend without its own keymap.
 BYTE KeyCharacter(WORD virtualKey, unsigned modifiers);
 // Mouse, in client coordinates of `hwnd` (WM_MOUSEMOVE, WM_[LMR]BUTTON{DOWN,UP}).

@@ -360,6 +360,12 @@ void core::InputKey(WORD virtualKey, BYTE character, unsigned modifiers, bool do
     queue.posted.back().toFocus = true;
 }
 
+void core::InputCharacter(BYTE character, unsigned modifiers) {
+    EnsureBackend();
+    Enqueue(nullptr, WM_CHAR, character, KeyParam(character, false, true), true, modifiers, false);
+    queue.posted.back().toFocus = true;
+}
+
 void core::InputMouse(HWND hwnd, UINT message, int x, int y, unsigned modifiers) {
     EnsureBackend();
     if (!Live(hwnd)) return;

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <bitset>
 #include <climits>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/window_internal.h"
+#include "platform/gtk/keys.h"
 
 enum class NativeKind { TopLevel, Dialog, Control };
 
@@ -46,6 +48,14 @@ struct NativeWindow {
     std::string menuSnapshot;        // the menu bar as last built
     GdkEvent* lastKey = nullptr;     // the last key press, replayed to open the menu bar
     bool replayingKey = false;
+    // The input method of a top-level window (input_method.cpp)
+    GtkIMContext* inputMethod = nullptr;  // owned by the client area's widget
+    bool preediting = false;         // the method shows text it is composing
+    bool waiting = false;            // it took the last key without a word: a dead key waits for the next
+    bool filtering = false;          // a key press is with the method: what it commits now is that key's
+    bool committed = false;          // it committed something during that press
+    std::string typed;               // and that, as the characters it types
+    std::bitset<256> swallowed;      // keys (hardware codes) whose press the method took and typed nothing for
 };
 
 struct GtkBackendState {
@@ -87,6 +97,15 @@ void QueuePresent(HWND hwnd);
 gboolean DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer hwnd);
 unsigned Modifiers(guint state);
 void ReportKey(const GdkEventKey* event);  // to the core, as the layer's virtual key and character
+guint BaseKeyval(const GdkEventKey* event);  // the key without modifiers: what its virtual key follows
+TranslatedKey TranslateKeyEvent(const GdkEventKey* event);
+
+// The input method of a top-level window (input_method.cpp)
+void CreateInputMethod(HWND hwnd, NativeWindow& native);
+// A key of the terminal window: through the method when it can compose, else as ReportKey.
+void ReportTypedKey(NativeWindow& native, const GdkEventKey* event);
+void InputMethodFocus(HWND hwnd, bool in);
+void PlaceInputMethod(HWND hwnd);  // the caret moved in the window: the method's windows go beside it
 
 // Menus (menu.cpp)
 void BuildMenuBar(HWND hwnd, NativeWindow& native);

@@ -62,10 +62,7 @@ const NamedKey* FindNamed(guint keyval) {
     return nullptr;
 }
 
-BYTE PrintableCharacter(guint keyval) {
-    const gunichar c = gdk_keyval_to_unicode(keyval);
-    return c >= 32 && c <= 255 && c != 127 ? BYTE(c) : 0;
-}
+BYTE PrintableCharacter(guint keyval) { return TypedCharacter(gdk_keyval_to_unicode(keyval)); }
 
 WORD VirtualKeyOf(guint base) {
     const guint lower = gdk_keyval_to_lower(base);
@@ -78,12 +75,25 @@ WORD VirtualKeyOf(guint base) {
 
 bool IsControlCharacter(BYTE c) { return c == 8 || c == 9 || c == 13 || c == 27; }
 
+// The key as it types (the keypad's digit with Num Lock on), else as it is without modifiers.
+const NamedKey* NamedKeyOf(guint keyval, guint baseKeyval) {
+    const NamedKey* named = FindNamed(keyval);
+    return named ? named : FindNamed(baseKeyval);
+}
+
 }  // namespace
 
+BYTE TypedCharacter(gunichar c) { return c >= 32 && c <= 255 && c != 127 ? BYTE(c) : 0; }
+
+bool CanCompose(guint keyval, guint baseKeyval, unsigned modifiers) {
+    if (modifiers & (ModControl | ModAlt)) return false;
+    const NamedKey* named = NamedKeyOf(keyval, baseKeyval);
+    return !named || named->virtualKey == VK_SPACE;
+}
+
 TranslatedKey TranslateKey(guint keyval, guint baseKeyval, unsigned modifiers) {
-    // The key as it types (the keypad's digit with Num Lock on), else as it is without modifiers.
     TranslatedKey result;
-    if (const NamedKey* named = FindNamed(keyval) ? FindNamed(keyval) : FindNamed(baseKeyval))
+    if (const NamedKey* named = NamedKeyOf(keyval, baseKeyval))
         result = {named->virtualKey, named->character};
     else
         result = {VirtualKeyOf(baseKeyval), PrintableCharacter(keyval)};

@@ -3,7 +3,8 @@
 // vertical scroll bar. The layer's outer rectangle is the GtkWindow's content:
 // the window manager's frame and title bar lie outside it. Keys are taken on
 // the GtkWindow before GTK's own handling, so menu mnemonics never steal the
-// program's accelerators.
+// program's accelerators; those that can compose pass through the window's
+// input method first (input_method.cpp).
 #include <algorithm>
 #include <cmath>
 
@@ -57,10 +58,12 @@ gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
     g_clear_handle_id(&gtkState.deactivateCheck, g_source_remove);
     const HWND hwnd = HwndOf(data);
     if (core::Live(hwnd) && windowManager.active != hwnd) core::UserActivate(hwnd);
+    gtkbackend::InputMethodFocus(hwnd, true);
     return FALSE;
 }
 
-gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+    gtkbackend::InputMethodFocus(HwndOf(data), false);
     if (!gtkState.deactivateCheck) gtkState.deactivateCheck = g_timeout_add(DeactivateDelay, CheckDeactivated, nullptr);
     return FALSE;
 }
@@ -141,7 +144,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
         if (native->lastKey) gdk_event_free(native->lastKey);
         native->lastKey = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
     }
-    gtkbackend::ReportKey(event);
+    gtkbackend::ReportTypedKey(*native, event);
     return TRUE;
 }
 
@@ -366,14 +369,22 @@ GtkWidget* gtkbackend::NewScrollColumn(GtkAdjustment* adjustment, GtkWidget** ba
     return column;
 }
 
-void gtkbackend::ReportKey(const GdkEventKey* event) {
-    guint base = event->keyval;  // the key without modifiers: its virtual key
+guint gtkbackend::BaseKeyval(const GdkEventKey* event) {
+    guint base = event->keyval;
     GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
     gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode, GdkModifierType(0), event->group, &base,
                                         nullptr, nullptr, nullptr);
-    const unsigned modifiers = Modifiers(event->state);
-    const TranslatedKey key = TranslateKey(event->keyval, base, modifiers);
-    if (key.virtualKey) core::InputKey(key.virtualKey, key.character, modifiers, event->type == GDK_KEY_PRESS);
+    return base;
+}
+
+TranslatedKey gtkbackend::TranslateKeyEvent(const GdkEventKey* event) {
+    return TranslateKey(event->keyval, BaseKeyval(event), Modifiers(event->state));
+}
+
+void gtkbackend::ReportKey(const GdkEventKey* event) {
+    const TranslatedKey key = TranslateKeyEvent(event);
+    if (key.virtualKey)
+        core::InputKey(key.virtualKey, key.character, Modifiers(event->state), event->type == GDK_KEY_PRESS);
 }
 
 unsigned gtkbackend::Modifiers(guint state) {
@@ -533,6 +544,7 @@ void gtkbackend::CreateTopLevel(HWND hwnd) {
     gtk_box_pack_start(GTK_BOX(row), native.drawing, TRUE, TRUE, 0);
     if (w->windowClass && w->windowClass->cursor && w->windowClass->cursor->shape == CursorShape::IBeam)
         g_signal_connect(native.drawing, "realize", G_CALLBACK(UseTextCursor), nullptr);
+    CreateInputMethod(hwnd, native);
 
     if (w->style & WS_VSCROLL) {
         native.adjustment = gtk_adjustment_new(0, 0, 101, 1, 10, 1);
@@ -593,4 +605,5 @@ void backend::CaretChanged() {
     if (caret.owner && !gtkState.caretBlinkTimer)
         if (const guint half = CaretBlinkHalfPeriod()) gtkState.caretBlinkTimer = g_timeout_add(half, BlinkCaret, nullptr);
     if (caret.owner) gtkbackend::QueuePresent(caret.owner);
+    if (caret.owner) gtkbackend::PlaceInputMethod(caret.owner);
 }

@@ -270,8 +270,16 @@ void KeyDown(WORD virtualKey, unsigned modifiers) {
 
 void KeyUp(WORD virtualKey, unsigned modifiers) { core::InputKey(virtualKey, 0, modifiers, false); }
 
+void KeyDownProducing(WORD virtualKey, unsigned modifiers, BYTE character) {
+    core::InputKey(virtualKey, character, modifiers, true);
+}
+
 void PressKey(WORD virtualKey, unsigned modifiers) {
     PressKeyProducing(virtualKey, modifiers, core::KeyCharacter(virtualKey, modifiers));
+}
+
+void CommitText(const char* text) {
+    for (const char* p = text; p && *p; ++p) core::InputCharacter(BYTE(*p), 0);
 }
 
 void TypeText(const char* text) {

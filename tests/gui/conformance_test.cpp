@@ -114,6 +114,15 @@ DesktopStep Keys(const std::string& chords) {
     };
 }
 
+// The X server's keyboard layout (setxkbmap's arguments).
+DesktopStep SetLayout(std::vector<std::string> arguments) {
+    return [arguments](DesktopRun&) {
+        std::vector<std::string> argv{"setxkbmap"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return RunTool(argv).exitCode == 0;
+    };
+}
+
 DesktopStep Type(const std::string& text) {
     return [text](DesktopRun&) { return Xdotool({"type", "--delay", "40", text}); };
 }
@@ -255,6 +264,17 @@ std::vector<Row> Rows() {
         Typed("the arrows", "Up Down Left Right"),
         Typed("the keypad", "KP_Add KP_Subtract KP_Multiply KP_Divide KP_Enter KP_Home"),
         Typed("function keys", "F1 F5 F12"),
+        {"US International: a dead key alone is nothing, then Space is Space typing the accent, e is E typing e acute; "
+         "q, which it does not compose with, is Q typing nothing, with the accent and q between its press and release",
+         {SetLayout({"-layout", "us", "-variant", "intl"}), Keys("dead_acute space dead_acute e dead_acute q"),
+          SetLayout({"-layout", "us"})},
+         {[] {
+             headless::PressKeyProducing(VK_SPACE, 0, '\'');
+             headless::PressKeyProducing('E', 0, 0xE9);
+             headless::KeyDownProducing('Q', 0, 0);
+             headless::CommitText("\xB4q");
+             headless::KeyUp('Q');
+         }}},
         {"the wheel scrolls back; Alt and Alt+V leave the view where it is",
          {Wheel(1), Keys("alt alt+v")},
          {[] {

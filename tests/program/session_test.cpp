@@ -137,6 +137,21 @@ TEST_F(Session, TypedKeysReachTheHostAndTheViewReturns) {
     EXPECT_EQ(viewTopAfterKey, LiveViewTop);
 }
 
+// A dead key's accent reaches the host as typed; a composed letter above 128
+// is dropped as a key's would be.
+TEST_F(Session, CommittedTextReachesTheHostAsTypedCharacters) {
+    LoopbackServer server;
+    server.Run([](ServerSession& s) {
+        s.Send("login: ");
+        s.Expect("x");
+    });
+    ProgramDriver driver;
+    driver.When([] { return ScreenShows("login:"); }, [] { headless::CommitText("^`'\"~\xEA\xB4\x80x"); });
+    EXPECT_EQ(RunOrvandale({"127.0.0.1", server.portText()}), 0);
+    EXPECT_EQ(server.Join(), "^`'\"~\x80x");
+    EXPECT_TRUE(driver.Finished());
+}
+
 TEST_F(Session, AltXEndsTheProgramAndClosesTheConnection) {
     LoopbackServer server;
     bool hostSawTheEnd = false;

@@ -306,6 +306,30 @@ TEST_F(Keyboard, TypeTextTypesEachByte) {
     EXPECT_EQ(typed, "Hi, you!\r\x03");
 }
 
+// What an input method commits arrives as the characters typed, where keys go,
+// with no key message of its own; a disabled window gets none of it.
+TEST_F(Keyboard, CommittedTextArrivesAsCharactersAtTheFocusWindow) {
+    HWND first = PaintedWindow();
+    HWND second = MakeWindow();
+    headless::Pump();
+    SetFocus(second);
+    recorder.messages.clear();
+    headless::CommitText("^a\xEA");
+    headless::PressKey('B');
+    headless::Pump();
+    std::string typed;
+    for (const Recorded& r : Received(second, WM_CHAR)) typed += char(r.wParam);
+    EXPECT_EQ(typed, "^a\xEA" "b") << "in order, and before a key pressed after them";
+    EXPECT_EQ(Received(second, WM_KEYDOWN).size(), 1u);
+    EXPECT_TRUE(Received(first, WM_CHAR).empty());
+
+    EnableWindow(second, FALSE);
+    recorder.messages.clear();
+    headless::CommitText("c");
+    headless::Pump();
+    EXPECT_TRUE(Received(second, WM_CHAR).empty());
+}
+
 TEST_F(Keyboard, F10AndAltLetterOpenTheMenuBar) {
     HMENU menu = CreateMenu();
     AppendMenu(menu, MF_STRING, 1, "&File");
