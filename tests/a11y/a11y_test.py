@@ -212,6 +212,22 @@ def click(obj, button=1, times=1):
                     "--repeat", str(times), "--delay", "100", str(button)], check=True)
 
 
+def start_program(arguments):
+    """The program, its standard error kept in a file for assert_quiet."""
+    errors = tempfile.NamedTemporaryFile(prefix="stderr-", dir=folder, delete=False)
+    proc = start([BINARY] + arguments, stdout=subprocess.DEVNULL, stderr=errors)
+    errors.close()
+    proc.errors = errors.name
+    return proc
+
+
+def assert_quiet(test, proc):
+    """GLib's critical messages and warnings mean a call went wrong, even when the test saw nothing of it."""
+    with open(proc.errors, errors="replace") as f:
+        complaints = [line for line in f if "CRITICAL" in line or "WARNING **" in line]
+    test.assertEqual(complaints, [], "the program's complaints on standard error")
+
+
 def relation_targets(obj, kind):
     targets = []
     for relation in obj.get_relation_set():
@@ -225,7 +241,7 @@ class Program(unittest.TestCase):
 
     def setUp(self):
         self.host = Host()
-        self.program = start([BINARY, "127.0.0.1", str(self.host.port)], stdout=subprocess.DEVNULL)
+        self.program = start_program(["127.0.0.1", str(self.host.port)])
         self.assertTrue(self.host.connected.wait(TIMEOUT), "the program did not connect")
         self.app = wait_for(our_application, "the application on the bus")
         self.title = "127.0.0.1"
@@ -234,6 +250,7 @@ class Program(unittest.TestCase):
     def tearDown(self):
         self.host.close()
         stop(self.program)
+        assert_quiet(self, self.program)
 
     def show(self, data):
         self.host.send(data)
@@ -357,10 +374,11 @@ class ConnectDialog(unittest.TestCase):
     """Started without a host, the program asks for one."""
 
     def setUp(self):
-        self.program = start([BINARY], stdout=subprocess.DEVNULL)
+        self.program = start_program([])
 
     def tearDown(self):
         stop(self.program)
+        assert_quiet(self, self.program)
 
     def test_fields_are_labelled(self):
         app = wait_for(our_application, "the application on the bus")
