@@ -224,7 +224,8 @@ def start_program(arguments):
 def assert_quiet(test, proc):
     """GLib's critical messages and warnings mean a call went wrong, even when the test saw nothing of it."""
     with open(proc.errors, errors="replace") as f:
-        complaints = [line for line in f if "CRITICAL" in line or "WARNING **" in line]
+        complaints = [line for line in f if any(word in line for word in ("CRITICAL", "WARNING **", "Sanitizer",
+                                                                          "runtime error"))]
     test.assertEqual(complaints, [], "the program's complaints on standard error")
 
 
@@ -293,6 +294,11 @@ class TerminalText(Program):
         subprocess.run(["xdotool", "key", "shift"], check=True)
         self.wait_text(live[1:] + ["more"], "the live screen after a key")
         wait_for(lambda: self.caret() == len("\n".join(live[1:])) + 1 + len("more"), "the caret after 'more'")
+
+        # Exit from the menu's key: the program ends cleanly with the accessible objects it made (a sanitizer
+        # build checks for leaks at exit).
+        subprocess.run(["xdotool", "key", "alt+x"], check=True)
+        self.assertEqual(self.program.wait(TIMEOUT), 0)
 
     def test_caret_follows_the_cursor(self):
         self.show(b"\x1b[H\x1b[2Jab\r\ncdef")
