@@ -135,6 +135,7 @@ struct ScreenTextState {
     std::vector<std::string> rows;  // trailing blanks left out
     int cursorRow = -1, cursorColumn = -1;
     RECT selection{};
+    SIZE cell{};
 };
 ScreenTextState ReadScreenText(HWND hwnd);
 

@@ -417,6 +417,7 @@ struct SCREENTEXT {
     int cursorRow = -1;                     // the cursor's cell; -1 while the rows shown hold no cursor
     int cursorColumn = -1;
     RECT selection{};  // the selected cells: columns left to right - 1, rows top to bottom - 1; empty for none
+    SIZE cell{};       // pixels of one cell in the client area, which row 0, column 0 starts
 };
 typedef void (*SCREENTEXTPROC)(HWND hwnd, SCREENTEXT* text);
 // Makes `proc` the source of the window's text (null: none); false for no such window.

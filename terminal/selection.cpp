@@ -120,6 +120,7 @@ void FillScreenText(HWND, SCREENTEXT* text) {
         text->rows[r] = chars;
         text->lengths[r] = length;
     }
+    text->cell = {terminalFonts.cellWidth, terminalFonts.cellHeight};
     if (display.viewTop == LiveViewTop) {
         text->cursorRow = terminal.row;
         text->cursorColumn = terminal.column;

@@ -30,6 +30,7 @@ struct ScreenReading {
     std::vector<int> rowStarts;  // offset of each row in `text`
     int caret = -1;              // offset of the cursor's cell; -1 while no cursor is shown
     std::vector<std::pair<int, int>> selections;  // start and end offsets, a range for each selected row
+    SIZE cell{};                 // pixels of one cell
     std::string name;            // the title, in UTF-8, as last handed out
     bool taken = false;          // the text has been taken once
     bool stale = true;           // shown content may have changed since it was taken
@@ -88,6 +89,7 @@ void Take(ScreenReading& r) {
     }
     if (shown.cursorRow >= 0 && shown.cursorRow < ScreenTextRows)
         r.caret = OffsetInRow(r, shown.cursorRow, shown.cursorColumn);
+    r.cell = shown.cell;
     const RECT& s = shown.selection;
     for (int row = std::max(0, int(s.top)); row < std::min(ScreenTextRows, int(s.bottom)); ++row) {
         const int start = OffsetInRow(r, row, s.left), end = OffsetInRow(r, row, s.right);
@@ -225,6 +227,36 @@ gchar* GetTextAfterOffset(AtkText* text, gint offset, AtkTextBoundary boundary, 
     return UnitText(r, UnitAt(r, at.second, UnitOf(boundary)), start, end);
 }
 
+int RowOf(const ScreenReading& r, int offset) {
+    return int(std::upper_bound(r.rowStarts.begin(), r.rowStarts.end(), offset) - r.rowStarts.begin()) - 1;
+}
+
+// Characters lie in the cells of the client area, which is the object's extent.
+void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
+    const ScreenReading& r = Current(text);
+    gint left = 0, top = 0, areaWidth = 0, areaHeight = 0;
+    atk_component_get_extents(ATK_COMPONENT(text), &left, &top, &areaWidth, &areaHeight, coords);
+    const int row = RowOf(r, std::clamp(offset, 0, int(r.text.size())));
+    if (row < 0 || r.cell.cx <= 0) {
+        *x = *y = *width = *height = 0;
+        return;
+    }
+    *x = left + (offset - r.rowStarts[size_t(row)]) * r.cell.cx;
+    *y = top + row * r.cell.cy;
+    *width = r.cell.cx;
+    *height = r.cell.cy;
+}
+
+gint GetOffsetAtPoint(AtkText* text, gint x, gint y, AtkCoordType coords) {
+    const ScreenReading& r = Current(text);
+    gint left = 0, top = 0, areaWidth = 0, areaHeight = 0;
+    atk_component_get_extents(ATK_COMPONENT(text), &left, &top, &areaWidth, &areaHeight, coords);
+    if (r.cell.cx <= 0 || r.cell.cy <= 0 || r.rowStarts.empty() || x < left || y < top) return -1;
+    const int row = (y - top) / r.cell.cy, column = (x - left) / r.cell.cx;
+    if (row >= int(r.rowStarts.size())) return -1;
+    return OffsetInRow(r, row, column);
+}
+
 gint GetNSelections(AtkText* text) { return gint(Current(text).selections.size()); }
 
 gchar* GetSelection(AtkText* text, gint index, gint* start, gint* end) {
@@ -261,6 +293,8 @@ void TextInterfaceInit(AtkTextIface* iface) {
     iface->get_n_selections = GetNSelections;
     iface->get_selection = GetSelection;
     iface->get_run_attributes = GetRunAttributes;
+    iface->get_character_extents = GetCharacterExtents;
+    iface->get_offset_at_point = GetOffsetAtPoint;
     iface->set_caret_offset = RefuseCaret;
     iface->set_selection = RefuseSelection;
     iface->add_selection = RefuseAddSelection;

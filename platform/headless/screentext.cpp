@@ -15,5 +15,6 @@ headless::ScreenTextState headless::ReadScreenText(HWND hwnd) {
     state.cursorRow = text.cursorRow;
     state.cursorColumn = text.cursorColumn;
     state.selection = text.selection;
+    state.cell = text.cell;
     return state;
 }

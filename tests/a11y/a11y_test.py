@@ -312,6 +312,15 @@ class TerminalText(Program):
             offset = [0, 3][row] + column
             wait_for(lambda: self.caret() == offset, "the caret at row %d column %d" % (row, column), timeout=15)
             wait_for(lambda: offset in moves, "a caret-moved event to %d" % offset, timeout=15)
+        # Each character lies in its cell (a magnifier follows the caret there), and the cell's point gives it back.
+        origin = Atspi.Text.get_character_extents(self.terminal, 0, Atspi.CoordType.SCREEN)
+        cell = Atspi.Text.get_character_extents(self.terminal, 3 + 2, Atspi.CoordType.SCREEN)
+        self.assertGreater(origin.width, 0)
+        self.assertEqual((cell.x - origin.x, cell.y - origin.y), (2 * origin.width, origin.height))
+        where = self.terminal.get_position(Atspi.CoordType.SCREEN)
+        self.assertEqual((origin.x, origin.y), (where.x, where.y))
+        self.assertEqual(Atspi.Text.get_offset_at_point(self.terminal, cell.x + 1, cell.y + 1, Atspi.CoordType.SCREEN),
+                         3 + 2)
         # A cursor beyond a row's last character stands at the row's end.
         self.show(b"\x1b[1;40H")
         wait_for(lambda: self.caret() == 2, "the caret at the end of the first row", timeout=15)

@@ -44,6 +44,8 @@ TEST_F(ScreenTextTest, RowsShownWithoutTrailingBlanksAndLineDrawingAsCopyGivesIt
     EXPECT_EQ(shown.rows, Rows({"first row", "  indented", "+--+ x", "", "last"}));
     EXPECT_EQ(shown.cursorRow, 4);
     EXPECT_EQ(shown.cursorColumn, 4);
+    EXPECT_EQ(shown.cell.cx, terminalFonts.cellWidth);
+    EXPECT_EQ(shown.cell.cy, terminalFonts.cellHeight);
     EXPECT_EQ(CopyOf(2, 0, 6), shown.rows[2] + "\r\n") << "the cells as Copy takes them";
 }
 
