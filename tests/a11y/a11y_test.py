@@ -84,6 +84,7 @@ def setUpModule():
     if missing:
         print("skipped: not installed: " + " ".join(missing) + "; tools/install-deps installs them")
         raise SystemExit(SKIPPED)
+    unittest.addModuleCleanup(stop_everything)  # also when a step below fails
     folder = tempfile.mkdtemp(prefix="orvandale-a11y-")
     for sub in ("config", "data", "cache", "runtime"):
         os.makedirs(os.path.join(folder, sub))
@@ -115,7 +116,7 @@ def setUpModule():
     wait_for(lambda: Atspi.get_desktop(0) is not None, "the registry's desktop")
 
 
-def tearDownModule():
+def stop_everything():
     for proc in reversed(list(procs)):
         stop(proc)
     if folder:
