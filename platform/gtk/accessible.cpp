@@ -236,12 +236,13 @@ void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* wid
     const ScreenReading& r = Current(text);
     gint left = 0, top = 0, areaWidth = 0, areaHeight = 0;
     atk_component_get_extents(ATK_COMPONENT(text), &left, &top, &areaWidth, &areaHeight, coords);
-    const int row = RowOf(r, std::clamp(offset, 0, int(r.text.size())));
+    const int at = std::clamp(int(offset), 0, int(r.text.size()));
+    const int row = RowOf(r, at);
     if (row < 0 || r.cell.cx <= 0) {
         *x = *y = *width = *height = 0;
         return;
     }
-    *x = left + (offset - r.rowStarts[size_t(row)]) * r.cell.cx;
+    *x = left + (at - r.rowStarts[size_t(row)]) * r.cell.cx;
     *y = top + row * r.cell.cy;
     *width = r.cell.cx;
     *height = r.cell.cy;
