@@ -138,6 +138,16 @@ struct HeldText {
 HeldText PrimarySelection();                        // what a drag in the window offered, or another program
 void SetPrimarySelection(const std::string& text);  // another program selected text
 COLORREF ReadPixel(HWND hwnd, int x, int y);     // a pixel of the window's client area
+// What the window's SetScreenTextProc hands an assistive technology, as a
+// reader would be given it; `present` false when the window has none.
+struct ScreenTextState {
+    bool present = false;
+    std::vector<std::string> rows;  // trailing blanks left out
+    int cursorRow = -1, cursorColumn = -1;
+    RECT selection{};
+    SIZE cell{};
+};
+ScreenTextState ReadScreenText(HWND hwnd);
 
 // ---- Message trace ----
 // Starts collecting the lines of the layer's message trace: every message that

@@ -404,6 +404,25 @@ BOOL CloseClipboard();
 HGLOBAL SetPrimarySelectionData(UINT format, HGLOBAL data);  // the selection owns the block from then on
 HGLOBAL GetPrimarySelectionData(UINT format);  // a block of the layer's, valid until the next call; null: no text
 
+// ---- Screen text for assistive technology ----
+// A window whose content the program draws as rows of text hands that text to
+// the desktop's assistive technology (a screen reader) through a procedure the
+// layer calls only while one reads the window: when it asks, and at most once
+// a frame after the window's surface changed or the caret moved while one
+// follows it. Never on the program's own paths.
+constexpr int ScreenTextRows = 24;
+struct SCREENTEXT {
+    const BYTE* rows[ScreenTextRows] = {};  // each row's characters, valid during the call; null: a blank row
+    int lengths[ScreenTextRows] = {};       // each row's length, its trailing blanks left out
+    int cursorRow = -1;                     // the cursor's cell; -1 while the rows shown hold no cursor
+    int cursorColumn = -1;
+    RECT selection{};  // the selected cells: columns left to right - 1, rows top to bottom - 1; empty for none
+    SIZE cell{};       // pixels of one cell in the client area, which row 0, column 0 starts
+};
+typedef void (*SCREENTEXTPROC)(HWND hwnd, SCREENTEXT* text);
+// Makes `proc` the source of the window's text (null: none); false for no such window.
+BOOL SetScreenTextProc(HWND hwnd, SCREENTEXTPROC proc);
+
 // ---- Help ----
 constexpr UINT HELP_INDEX = 3;
 constexpr UINT HELP_HELPONHELP = 4;

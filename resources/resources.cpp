@@ -121,7 +121,7 @@ constexpr DialogItemTemplate setupItems[] = {
     {kButtonClass, "Select Font...", IdSelectFont, 165, 15, 50, 14, PushButton},
     {kButtonClass, "Text Color...", IdTextColour, 165, 30, 50, 14, PushButton},
     {kButtonClass, "Background...", IdBackground, 165, 45, 50, 14, PushButton},
-    {"TextExample", "", IdPreview, 70, 16, 90, 23, Child | WS_BORDER},
+    {"TextExample", "Preview", IdPreview, 70, 16, 90, 23, Child | WS_BORDER},
     {kButtonClass, "Max on Start", IdMaxOnStartBox, 10, 41, 53, 12, CheckBox},
     {kButtonClass, "Local Echo", IdLocalEchoBox, 10, 53, 53, 12, CheckBox},
     {kButtonClass, "CR = CR/LF", IdCrLfBox, 71, 41, 53, 12, CheckBox},

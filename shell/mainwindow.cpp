@@ -76,6 +76,7 @@ LRESULT OnCreate(HWND hwnd, WPARAM, LPARAM) {
     SubclassCtl3d(hwnd, 0xFFFF);
     PreparePrintDialog(hwnd);
     SetUpScrollBar(hwnd);
+    SetScreenTextProc(hwnd, FillScreenText);
     OpenSplash(hwnd);
     SetTimer(hwnd, TerminalTimer, 1000, nullptr);
     ClearScreenBuffer();

@@ -1,5 +1,7 @@
 #include "terminal/selection.h"
 
+#include <algorithm>
+
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "settings/settings.h"
@@ -105,4 +107,28 @@ void PasteClipboard(HWND hwnd) {
 
 void PastePrimarySelection(HWND) {
     if (HGLOBAL data = GetPrimarySelectionData(CF_TEXT)) TypeBlock(data);
+}
+
+void FillScreenText(HWND, SCREENTEXT* text) {
+    if (!screenBuffer) return;
+    for (int r = 0; r < ScreenTextRows; ++r) {
+        // The cells as Copy takes them: line-drawing characters became their
+        // ASCII forms when they were received.
+        const BYTE* chars = RowChars(display.viewTop + r - FirstLiveLine);
+        int length = ScreenColumns;
+        while (length > 0 && chars[length - 1] == BlankChar) --length;
+        text->rows[r] = chars;
+        text->lengths[r] = length;
+    }
+    text->cell = {terminalFonts.cellWidth, terminalFonts.cellHeight};
+    if (display.viewTop == LiveViewTop) {
+        text->cursorRow = terminal.row;
+        text->cursorColumn = terminal.column;
+    }
+    // The cells of the selection rectangle, as Copy counts them, within the rows shown.
+    const RECT& r = selection.selectionRect;
+    const int cw = terminalFonts.cellWidth, ch = terminalFonts.cellHeight;
+    if (cw <= 0 || ch <= 0 || r.right <= r.left || r.bottom <= r.top) return;
+    text->selection = {std::clamp(int(r.left / cw), 0, ScreenColumns), std::clamp(int(r.top / ch), 0, ScreenTextRows),
+                       std::clamp(int(r.right / cw), 0, ScreenColumns), std::clamp(int(r.bottom / ch), 0, ScreenTextRows)};
 }

@@ -18,3 +18,7 @@ void SelectionButtonUp();
 void CopySelection(HWND hwnd);
 void PasteClipboard(HWND hwnd);
 void PastePrimarySelection(HWND hwnd);
+// The window's screen text for a screen reader (SetScreenTextProc): the rows
+// shown, as Copy takes their cells, trailing blanks left out; the cursor while
+// the live screen is shown; the selected block of cells.
+void FillScreenText(HWND hwnd, SCREENTEXT* text);

@@ -133,4 +133,6 @@ void UserSelectedItem(HWND control, int index);  // list or combo entry chosen
 void UserDoubleClickedItem(HWND control, int index);
 void EndMessageBox(MessageBoxRequest* request, int button);
 void EndPopupMenu(PopupMenuRequest* request, UINT command);
+// The window's text as its SetScreenTextProc gives it; false when it has none.
+bool ScreenText(HWND hwnd, SCREENTEXT* text);
 }  // namespace core

@@ -89,6 +89,7 @@ struct WindowObject {
     HFONT font = nullptr;  // WM_SETFONT
     std::unique_ptr<DialogState> dialog;
     ControlState control;
+    SCREENTEXTPROC screenText = nullptr;  // SetScreenTextProc
 };
 
 // Every window, class and the input state of the process.

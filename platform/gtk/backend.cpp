@@ -302,6 +302,7 @@ void backend::WindowTextChanged(HWND hwnd) {
         return;
     }
     gtk_window_set_title(GTK_WINDOW(native->window), gtkbackend::ToUtf8(w->text).c_str());
+    gtkbackend::ScreenTitleChanged(hwnd);
 }
 
 void backend::WindowEnabled(HWND hwnd, bool enabled) {
@@ -347,7 +348,10 @@ void backend::ScrollBarChanged(HWND hwnd) {
         gtkbackend::UpdateScrollBar(hwnd, *native);
 }
 
-void backend::SurfaceChanged(HWND hwnd) { gtkbackend::QueuePresent(hwnd); }
+void backend::SurfaceChanged(HWND hwnd) {
+    gtkbackend::QueuePresent(hwnd);
+    gtkbackend::ScreenMayHaveChanged(hwnd);
+}
 
 void backend::DialogCreated(HWND dialog, const char*) {
     if (!AwaitsOwner(dialog)) {

@@ -310,6 +310,7 @@ void gtkbackend::BuildDialog(HWND dialog) {
                                               (child->style & TypeMask) == BS_DEFPUSHBUTTON)
             gtk_widget_grab_default(c->widget);
 
+    DescribeDialog(dialog);
     PlaceTopLevel(dialog, native);
     if (d->visible) gtk_widget_show(native.window);
     if (windowManager.active == dialog) backend::WindowActivated(dialog);

@@ -119,6 +119,15 @@ void MirrorControl(HWND control);
 void MirrorControlText(HWND control);
 void FocusControl(HWND control);
 
+// The accessibility bus (accessible.cpp)
+// The client area of a top-level window: on the bus a terminal once the program hands its screen text.
+GtkWidget* NewClientArea(HWND hwnd);
+void ScreenMayHaveChanged(HWND hwnd);  // painted or caret moved: a reader's copy of the text is taken again
+void ScreenTitleChanged(HWND hwnd);
+void NameScrollColumn(GtkWidget* bar, GtkWidget* up, GtkWidget* down);
+void DescribeDialog(HWND dialog);  // roles, names and labels of a built dialog
+void MarkAlert(GtkWidget* window);  // a message box
+
 // Choosers (choosers.cpp) and the Print dialog (print.cpp)
 void InstallChoosers();
 // Shows a GTK dialog with `show` and runs the layer's modal loop until it answers; true for OK.

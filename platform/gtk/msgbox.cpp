@@ -74,6 +74,7 @@ void OnResponse(GtkDialog* dialog, gint response, gpointer) {
 void backend::ShowMessageBox(MessageBoxRequest* request) {
     GtkWindow* parent = gtkbackend::NativeToplevel(request->owner);
     GtkWidget* dialog = gtk_dialog_new();
+    gtkbackend::MarkAlert(dialog);
     gtk_window_set_title(GTK_WINDOW(dialog), gtkbackend::ToUtf8(request->caption).c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);

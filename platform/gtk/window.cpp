@@ -532,7 +532,7 @@ void gtkbackend::CreateTopLevel(HWND hwnd) {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_box_pack_start(GTK_BOX(native.content), row, TRUE, TRUE, 0);
 
-    native.drawing = gtk_drawing_area_new();
+    native.drawing = NewClientArea(hwnd);
     gtk_widget_set_can_focus(native.drawing, TRUE);
     gtk_widget_add_events(native.drawing, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                               GDK_SCROLL_MASK);
@@ -551,6 +551,7 @@ void gtkbackend::CreateTopLevel(HWND hwnd) {
         GtkWidget* up = nullptr;
         GtkWidget* down = nullptr;
         GtkWidget* column = NewScrollColumn(native.adjustment, &native.scrollBar, &up, &down);
+        NameScrollColumn(native.scrollBar, up, down);
         gtk_widget_set_size_request(column, gtkState.scrollWidth, -1);
         gtk_widget_add_events(native.scrollBar, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
         g_signal_connect(native.scrollBar, "change-value", G_CALLBACK(OnChangeValue), hwnd);
@@ -606,4 +607,5 @@ void backend::CaretChanged() {
         if (const guint half = CaretBlinkHalfPeriod()) gtkState.caretBlinkTimer = g_timeout_add(half, BlinkCaret, nullptr);
     if (caret.owner) gtkbackend::QueuePresent(caret.owner);
     if (caret.owner) gtkbackend::PlaceInputMethod(caret.owner);
+    gtkbackend::ScreenMayHaveChanged(caret.owner);
 }
