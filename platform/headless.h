@@ -128,6 +128,10 @@ struct HeldText {
 HeldText PrimarySelection();                        // what a drag in the window offered, or another program
 void SetPrimarySelection(const std::string& text);  // another program selected text
 COLORREF ReadPixel(HWND hwnd, int x, int y);     // a pixel of the window's client area
+// Drawings of the window that a display would have presented at once, not at
+// its next frame, since the reset: those that showed the host's echo of what
+// the user had just sent.
+int PromptPresents(HWND hwnd);
 
 // ---- Message trace ----
 // Starts collecting the lines of the layer's message trace: every message that
