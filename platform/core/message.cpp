@@ -201,21 +201,16 @@ bool core::TakeQuit(int* exitCode) {
     return pending;
 }
 
-// The message that opened the loop is still being handled when it returns: a
-// paste chosen from a popup menu is the user's as much as the click was.
 bool core::RunModalLoop(const bool& done) {
-    const bool userTurn = queue.userTurn;
     MSG msg;
     while (!done) {
         if (!GetMessage(&msg, nullptr, 0, 0)) {
             PostQuitMessage(int(msg.wParam));
-            queue.userTurn = userTurn;
             return false;
         }
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    queue.userTurn = userTurn;
     return true;
 }
 
@@ -451,5 +446,9 @@ void core::UserScroll(HWND hwnd, WORD code, int position) {
 
 void core::UserMenuCommand(HWND hwnd, UINT command) {
     const HWND top = TopLevelOf(hwnd);
-    if (AcceptsInput(top)) Enqueue(top, WM_COMMAND, MAKEWPARAM(int(command), 0), 0, false, 0, false, true);
+    if (AcceptsInput(top)) PostUserCommand(top, command);
+}
+
+void core::PostUserCommand(HWND hwnd, UINT command) {
+    Enqueue(hwnd, WM_COMMAND, MAKEWPARAM(int(command), 0), 0, false, 0, false, true);
 }
