@@ -465,15 +465,17 @@ void gtkbackend::QueuePresent(HWND hwnd) {
 
 // The host's echo of what the user just sent: presented now, or a millisecond
 // after the last present while output keeps coming, never at the next frame.
+// While the desktop's size is being reported the drawing was done inside GTK's
+// allocation, which is no place to draw the window: then the loop presents it.
 void gtkbackend::PresentAwaited(HWND hwnd) {
     QueuePresent(hwnd);
     NativeWindow* native = Native(hwnd);
     if (!native || !native->drawing || !gtk_widget_get_mapped(native->drawing)) return;
-    const gint64 wait = native->presentedAt + PromptGap - g_get_monotonic_time();
-    if (wait <= 0)
-        PresentNow(*native);
+    const bool recent = g_get_monotonic_time() - native->presentedAt < PromptGap;
+    if (!recent && !native->reportingSize)
+        PresentNow(*native);  // the draw stops a prompt timer still pending
     else if (!native->promptTimer)
-        native->promptTimer = g_timeout_add_full(G_PRIORITY_HIGH, 1, PromptDue, hwnd, nullptr);
+        native->promptTimer = g_timeout_add_full(G_PRIORITY_HIGH, recent ? 1 : 0, PromptDue, hwnd, nullptr);
 }
 
 void gtkbackend::StopPresentTimers(NativeWindow& native) {
