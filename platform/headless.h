@@ -148,6 +148,10 @@ struct ScreenTextState {
     SIZE cell{};
 };
 ScreenTextState ReadScreenText(HWND hwnd);
+// Drawings of the window that a display would have presented at once, not at
+// its next frame, since the reset: those that showed the host's echo of what
+// the user had just sent.
+int PromptPresents(HWND hwnd);
 
 // ---- Message trace ----
 // Starts collecting the lines of the layer's message trace: every message that

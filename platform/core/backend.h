@@ -78,6 +78,8 @@ void MenuChanged(HWND hwnd);          // the window's menu bar was replaced or o
 void ScrollBarChanged(HWND hwnd);     // range or position of the window's vertical scroll bar changed
 void CaretChanged();                  // the caret was created, moved, shown, hidden or destroyed
 void SurfaceChanged(HWND hwnd);       // drawing ended on the window's surface: present it when convenient
+void SurfaceAwaited(HWND hwnd);       // drawing ended that shows the echo of what the user just sent:
+                                      // present it now, not at the next frame (within a millisecond or two)
 void DialogCreated(HWND dialog, const char* templateName);  // controls built, WM_INITDIALOG done, shown if visible
 void ControlChanged(HWND control);    // a control's check state, items, selection or font changed
 void ShowMessageBox(MessageBoxRequest* request);  // open it; answer through core::EndMessageBox

@@ -214,7 +214,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         backend::CancelPopupMenu(&request);
         return FALSE;
     }
-    if (request.command && core::Live(owner)) PostMessage(owner, WM_COMMAND, MAKEWPARAM(int(request.command), 0), 0);
+    if (request.command && core::Live(owner)) core::PostUserCommand(owner, request.command);
     return TRUE;
 }
 

@@ -20,6 +20,7 @@ namespace {
 struct QueuedMessage {
     MSG msg;
     bool input = false;  // keyboard or mouse: carries the modifier state at the time of the event
+    bool fromUser = false;  // input, or a menu item the user chose: what is sent while it is handled awaits an echo
     bool toFocus = false;  // a key: goes to the window that has the focus when it is taken
     unsigned modifiers = 0;
 };
@@ -30,8 +31,23 @@ struct MessageQueue {
     int quitCode = 0;
     unsigned modifiers = 0;     // modifier state of the input message being handled
     int64_t clockOffset = 0;    // moved forward by the test clock
+    bool userTurn = false;      // the message taken last came from the user
 };
 MessageQueue queue;
+
+// After the program sends bytes while it handles what the user typed or chose
+// (a key, a paste), the host's echo is what the user waits to see: what the
+// reads bring in the window after that send is presented at once, not at the
+// next display frame. The echo may come behind output already on its way, so
+// the whole window counts, not only the first read.
+constexpr uint64_t EchoWindow = 50;  // ms after the send: a host's echo over a slow link still counts
+
+struct EchoWatch {
+    bool awaiting = false;  // a send of the user's turn, less than EchoWindow ago when last looked at
+    bool received = false;  // and a read has brought bytes since
+    uint64_t sentAt = 0;    // core::Now() of that send
+};
+EchoWatch echo;
 
 bool InRange(UINT message, UINT filterMin, UINT filterMax) {
     return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
@@ -39,10 +55,12 @@ bool InRange(UINT message, UINT filterMin, UINT filterMax) {
 
 bool ForWindow(HWND filter, HWND hwnd) { return !filter || core::IsDescendant(filter, hwnd); }
 
-void Enqueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool input, unsigned modifiers, bool front) {
+void Enqueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool input, unsigned modifiers, bool front,
+             bool fromUser = false) {
     QueuedMessage entry;
     entry.msg = {hwnd, message, wParam, lParam, DWORD(core::Now()), windowManager.cursor};
     entry.input = input;
+    entry.fromUser = input || fromUser;
     entry.modifiers = modifiers;
     if (front)
         queue.posted.push_front(entry);
@@ -71,12 +89,14 @@ bool TakeNext(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
             *msg = it->msg;
             if (remove) {
                 if (it->input) queue.modifiers = it->modifiers;
+                queue.userTurn = it->fromUser;
                 queue.posted.erase(it);
             }
             return true;
         }
         ++it;
     }
+    if (remove) queue.userTurn = false;
     if (queue.quit) {
         *msg = {nullptr, WM_QUIT, WPARAM(queue.quitCode), 0, DWORD(core::Now()), windowManager.cursor};
         if (remove) queue.quit = false;
@@ -168,7 +188,10 @@ short GetKeyState(int virtualKey) {
     return core::ModifierDown(modifier) ? short(0x8000) : short(0);
 }
 
-void core::ResetMessages() { queue = {}; }
+void core::ResetMessages() {
+    queue = {};
+    echo = {};
+}
 
 bool core::PollQuit(int* exitCode) {
     if (exitCode) *exitCode = queue.quitCode;
@@ -192,6 +215,25 @@ bool core::RunModalLoop(const bool& done) {
         DispatchMessage(&msg);
     }
     return true;
+}
+
+// ---- The echo of what the user sent ----
+
+void core::NoteSent() {
+    if (!queue.userTurn) return;
+    echo = {true, false, Now()};
+}
+
+// Looks at the clock only while an echo is awaited, so a flood nobody types into costs nothing here.
+void core::NoteReceived() {
+    if (echo.awaiting) echo.received = true;
+}
+
+bool core::EchoOnScreen() {
+    if (!echo.awaiting || !echo.received) return false;
+    if (Now() - echo.sentAt <= EchoWindow) return true;
+    echo = {};
+    return false;
 }
 
 void core::WakeModalLoop() { PostMessage(nullptr, WM_NULL, 0, 0); }
@@ -415,5 +457,9 @@ void core::UserScroll(HWND hwnd, WORD code, int position) {
 
 void core::UserMenuCommand(HWND hwnd, UINT command) {
     const HWND top = TopLevelOf(hwnd);
-    if (AcceptsInput(top)) PostMessage(top, WM_COMMAND, MAKEWPARAM(int(command), 0), 0);
+    if (AcceptsInput(top)) PostUserCommand(top, command);
+}
+
+void core::PostUserCommand(HWND hwnd, UINT command) {
+    Enqueue(hwnd, WM_COMMAND, MAKEWPARAM(int(command), 0), 0, false, 0, false, true);
 }

@@ -100,10 +100,24 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     return dc;
 }
 
+namespace {
+
+// Drawing that shows the host's echo of what the user just sent is presented
+// at once; any other waits for the display's next frame.
+void Drawn(HWND hwnd) {
+    if (!core::Live(hwnd)) return;
+    if (core::EchoOnScreen())
+        backend::SurfaceAwaited(hwnd);
+    else
+        backend::SurfaceChanged(hwnd);
+}
+
+}  // namespace
+
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (!paint || !paint->hdc) return FALSE;
     ReleaseSurfaceDC(paint->hdc);
-    if (core::Live(hwnd)) backend::SurfaceChanged(hwnd);
+    Drawn(hwnd);
     return TRUE;
 }
 
@@ -116,6 +130,6 @@ HDC GetDC(HWND hwnd) {
 int ReleaseDC(HWND hwnd, HDC dc) {
     if (!dc) return 0;
     ReleaseSurfaceDC(dc);
-    if (core::Live(hwnd)) backend::SurfaceChanged(hwnd);
+    Drawn(hwnd);
     return 1;
 }

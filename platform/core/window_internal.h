@@ -193,6 +193,14 @@ bool RunModalLoop(const bool& done);
 void WakeModalLoop();
 // Blocks until a message is waiting or one iteration of the main context has run.
 void WaitForMessage();
+void PostUserCommand(HWND hwnd, UINT command);  // WM_COMMAND of a menu item the user chose
+// The echo of what the user typed: a send made while the program handles the
+// user's input (a key, a paste) awaits it; a read that returns bytes in the
+// echo window after that send brings it, and drawing that shows it is
+// presented at once.
+void NoteSent();       // send took bytes
+void NoteReceived();   // recv returned bytes
+bool EchoOnScreen();   // what is being drawn came in after the user's send, within the echo window
 bool PollQuit(int* exitCode);  // is a WM_QUIT pending (not taken)?
 bool TakeQuit(int* exitCode);  // takes a pending WM_QUIT away; whether there was one
 

@@ -17,6 +17,7 @@
 
 #include "platform/core/sockets.h"
 #include "platform/core/sysnet.h"
+#include "platform/core/window_internal.h"
 #include "platform/user.h"
 
 namespace {
@@ -595,6 +596,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
             r->writePosted = false;
             Arm(s, *r);
         }
+    if (sent > 0) core::NoteSent();
     return sent < 0 ? Fail(ErrorOf(fault)) : int(sent);
 }
 
@@ -606,6 +608,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
         r->awaitingRecv = false;
         Arm(s, *r);
     }
+    if (received > 0) core::NoteReceived();
     return received < 0 ? Fail(ErrorOf(fault)) : int(received);
 }
 

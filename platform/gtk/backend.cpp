@@ -262,6 +262,7 @@ void backend::WindowDestroyed(HWND hwnd) {
     if (it == gtkState.windows.end()) return;
     NativeWindow native = it->second;
     gtkState.windows.erase(it);
+    gtkbackend::StopPresentTimers(native);
     if (native.lastKey) gdk_event_free(native.lastKey);
     if (native.store) g_object_unref(native.store);
     if (native.window) gtk_widget_destroy(native.window);
@@ -350,6 +351,10 @@ void backend::ScrollBarChanged(HWND hwnd) {
 
 void backend::SurfaceChanged(HWND hwnd) {
     gtkbackend::QueuePresent(hwnd);
+    gtkbackend::ScreenMayHaveChanged(hwnd);
+}
+void backend::SurfaceAwaited(HWND hwnd) {
+    gtkbackend::PresentAwaited(hwnd);
     gtkbackend::ScreenMayHaveChanged(hwnd);
 }
 

@@ -36,7 +36,9 @@ struct NativeWindow {
     std::vector<std::string> shownItems;  // items of a combo or list box as the widget has them
     // Presentation: the client area waits for the next frame
     bool presentPending = false;
-    gint64 pendingSince = 0;         // monotonic microseconds
+    guint frameTimer = 0;            // presents it when the frame clock has not within a frame
+    guint promptTimer = 0;           // presents an awaited echo when the last present was too recent
+    gint64 presentedAt = 0;          // monotonic microseconds of the last present
     // Scroll bar drag
     bool dragging = false;
     int dragPosition = 0;
@@ -94,6 +96,8 @@ void UpdateScrollBar(HWND hwnd, NativeWindow& native);
 // The vertical scroll bar with its two arrows, as one column.
 GtkWidget* NewScrollColumn(GtkAdjustment* adjustment, GtkWidget** bar, GtkWidget** up, GtkWidget** down);
 void QueuePresent(HWND hwnd);
+void PresentAwaited(HWND hwnd);  // at once, or a millisecond after the last present
+void StopPresentTimers(NativeWindow& native);
 gboolean DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer hwnd);
 unsigned Modifiers(guint state);
 void ReportKey(const GdkEventKey* event);  // to the core, as the layer's virtual key and character

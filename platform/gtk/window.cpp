@@ -15,7 +15,8 @@
 namespace {
 
 constexpr int WheelLines = 3;  // scroll-bar lines per wheel notch
-constexpr gint64 FrameInterval = 16667;  // microseconds: one frame of a 60 Hz display
+constexpr guint FrameMs = 17;  // one frame of a 60 Hz display, rounded up: presents are never more often
+constexpr gint64 PromptGap = 1000;  // microseconds: the least time between two presents of an awaited echo
 constexpr int ArrowIconSize = 10;  // pixels of the scroll bar's arrow images
 constexpr int DeactivateDelay = 150;  // ms: focus moving between our own windows is no deactivation
 constexpr guint RepeatDelay = 350;  // ms before a held scroll-bar arrow repeats
@@ -75,6 +76,7 @@ void OnNativeDestroyed(GtkWidget* widget, gpointer data) {
     NativeWindow* native = gtkbackend::Native(hwnd);
     if (!native || native->window != widget) return;
     if (native->lastKey) gdk_event_free(native->lastKey);
+    gtkbackend::StopPresentTimers(*native);
     gtkState.windows.erase(hwnd);
     core::UserClose(hwnd);
 }
@@ -402,7 +404,11 @@ gboolean gtkbackend::DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer data) 
     const HWND hwnd = HwndOf(data);
     const WindowObject* w = core::Live(hwnd);
     if (!w || !w->surface) return FALSE;
-    if (NativeWindow* native = Native(hwnd)) native->presentPending = false;
+    if (NativeWindow* native = Native(hwnd)) {
+        native->presentPending = false;
+        native->presentedAt = g_get_monotonic_time();
+        StopPresentTimers(*native);
+    }
     const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
     cairo_surface_t* image = RasterizeSurface(w->surface, scale);
     if (image) {
@@ -426,27 +432,66 @@ gboolean gtkbackend::DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer data) 
     return TRUE;
 }
 
+namespace {
+
+// Draws the client area from the surface as it stands and sends it to the display.
+void PresentNow(NativeWindow& native) {
+    gtk_widget_queue_draw(native.drawing);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_process_updates(gtk_widget_get_window(native.drawing), FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gdk_display_flush(gtk_widget_get_display(native.drawing));
+}
+
+// A present still pending when its timer is due; the timer is at a higher
+// priority than the sockets' watches, so a flood of output does not hold it off.
+gboolean PresentWhenDue(HWND hwnd, guint NativeWindow::*timer) {
+    NativeWindow* native = gtkbackend::Native(hwnd);
+    if (!native) return G_SOURCE_REMOVE;
+    native->*timer = 0;  // this source ends here: the draw must not remove it
+    if (native->presentPending && native->drawing && gtk_widget_get_mapped(native->drawing)) PresentNow(*native);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean FrameDue(gpointer data) { return PresentWhenDue(HwndOf(data), &NativeWindow::frameTimer); }
+gboolean PromptDue(gpointer data) { return PresentWhenDue(HwndOf(data), &NativeWindow::promptTimer); }
+
+}  // namespace
+
 // Drawing only marks the client area for the next frame. When the frame clock
 // does not get to it within a frame (the program is busy reading a flood of
-// output and does not return to the loop), the frame is presented from here,
-// still at most once per frame interval.
+// output and GTK's drawing, at idle priority, waits behind the socket), a
+// timer presents it, so a flood shows at most one present per frame. Nothing
+// here reads the clock: this runs for every line of a flood.
 void gtkbackend::QueuePresent(HWND hwnd) {
     NativeWindow* native = Native(hwnd);
     if (!native || !native->drawing) return;
-    const gint64 now = g_get_monotonic_time();
     if (!native->presentPending) {
         native->presentPending = true;
-        native->pendingSince = now;
         gtk_widget_queue_draw(native->drawing);
-        return;
     }
-    if (now - native->pendingSince < FrameInterval || !gtk_widget_get_mapped(native->drawing)) return;
-    native->pendingSince = now;
-    gtk_widget_queue_draw(native->drawing);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gdk_window_process_updates(gtk_widget_get_window(native->drawing), FALSE);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    gdk_display_flush(gtk_widget_get_display(native->drawing));
+    if (!native->frameTimer && gtk_widget_get_mapped(native->drawing))
+        native->frameTimer = g_timeout_add_full(G_PRIORITY_HIGH, FrameMs, FrameDue, hwnd, nullptr);
+}
+
+// The host's echo of what the user just sent: presented now, or a millisecond
+// after the last present while output keeps coming, never at the next frame.
+// While the desktop's size is being reported the drawing was done inside GTK's
+// allocation, which is no place to draw the window: then the loop presents it.
+void gtkbackend::PresentAwaited(HWND hwnd) {
+    QueuePresent(hwnd);
+    NativeWindow* native = Native(hwnd);
+    if (!native || !native->drawing || !gtk_widget_get_mapped(native->drawing)) return;
+    const bool recent = g_get_monotonic_time() - native->presentedAt < PromptGap;
+    if (!recent && !native->reportingSize)
+        PresentNow(*native);  // the draw stops a prompt timer still pending
+    else if (!native->promptTimer)
+        native->promptTimer = g_timeout_add_full(G_PRIORITY_HIGH, recent ? 1 : 0, PromptDue, hwnd, nullptr);
+}
+
+void gtkbackend::StopPresentTimers(NativeWindow& native) {
+    g_clear_handle_id(&native.frameTimer, g_source_remove);
+    g_clear_handle_id(&native.promptTimer, g_source_remove);
 }
 
 void gtkbackend::UpdateScrollBar(HWND hwnd, NativeWindow& native) {

@@ -3,6 +3,7 @@
 // recorded for the test to read (platform/headless.h).
 #include <glib.h>
 
+#include <map>
 #include <utility>
 
 #include "platform/core/backend.h"
@@ -28,6 +29,7 @@ struct HeadlessState {
     headless::HeldText clipboard;
     headless::HeldText primary;  // the primary selection
     std::vector<std::string> trace;
+    std::map<HWND, int> promptPresents;  // backend::SurfaceAwaited calls of each window
     unsigned buttons = 0;  // ModLeftButton, ModMiddleButton, ModRightButton: held since a Mouse press
     std::vector<MessageBoxRequest*> openBoxes;  // waiting for their answers, innermost last
     guint boxAnswer = 0;                        // the idle that answers the innermost
@@ -73,6 +75,7 @@ void backend::MenuChanged(HWND) {}
 void backend::ScrollBarChanged(HWND) {}
 void backend::CaretChanged() {}
 void backend::SurfaceChanged(HWND) {}
+void backend::SurfaceAwaited(HWND hwnd) { ++state.promptPresents[hwnd]; }
 void backend::ControlChanged(HWND) {}
 void backend::SetCursorPosition(int, int) {}
 void backend::CaptureChanged(HWND) {}
@@ -338,6 +341,10 @@ CaretState Caret() {
 }
 
 int BeepCount() { return state.beeps; }
+int PromptPresents(HWND hwnd) {
+    const auto it = state.promptPresents.find(hwnd);
+    return it == state.promptPresents.end() ? 0 : it->second;
+}
 const std::vector<HelpRequest>& HelpRequests() { return state.helpRequests; }
 std::string ClipboardText() { return state.clipboard.text; }
 bool ClipboardHasText() { return state.clipboard.hasText; }
