@@ -395,14 +395,39 @@ bool GetSelectionText(GdkAtom selection, std::string* text) {
     return true;
 }
 
+// The clipboard's text goes to the desktop once for each turn of the loop: Copy
+// empties the clipboard and then fills it, and a Wayland compositor keeps the
+// first of two offers made for one input event, the empty one.
+struct ClipboardOffer {
+    std::string text;
+    guint idle = 0;  // pending: the text is not on the desktop's clipboard yet
+};
+ClipboardOffer clipboardOffer;
+
+void OfferClipboard() {
+    g_clear_handle_id(&clipboardOffer.idle, g_source_remove);
+    const std::string& text = clipboardOffer.text;
+    GtkClipboard* clipboard = SetSelectionText(GDK_SELECTION_CLIPBOARD, text.data(), text.size());
+    if (!text.empty()) gtk_clipboard_store(clipboard);  // a clipboard manager keeps it after the program ends
+}
+
+gboolean OfferClipboardLater(gpointer) {
+    clipboardOffer.idle = 0;
+    OfferClipboard();
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void backend::SetClipboardText(const char* text, size_t length) {
-    GtkClipboard* clipboard = SetSelectionText(GDK_SELECTION_CLIPBOARD, text, length);
-    if (text && length) gtk_clipboard_store(clipboard);  // a clipboard manager keeps it after the program ends
+    clipboardOffer.text.assign(text ? text : "", text ? length : 0);
+    if (!clipboardOffer.idle) clipboardOffer.idle = g_idle_add_full(G_PRIORITY_DEFAULT, OfferClipboardLater, nullptr, nullptr);
 }
 
-bool backend::GetClipboardText(std::string* text) { return GetSelectionText(GDK_SELECTION_CLIPBOARD, text); }
+bool backend::GetClipboardText(std::string* text) {
+    if (clipboardOffer.idle) OfferClipboard();  // what the program put there last
+    return GetSelectionText(GDK_SELECTION_CLIPBOARD, text);
+}
 
 void backend::SetPrimaryText(const char* text, size_t length) { SetSelectionText(GDK_SELECTION_PRIMARY, text, length); }
 

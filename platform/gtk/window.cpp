@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/surface.h"
 #include "platform/gtk/gtk_internal.h"
@@ -388,17 +389,33 @@ void ApplyHints(HWND hwnd, NativeWindow& native) {
                                   GdkWindowHints(GDK_HINT_MIN_SIZE | (withMaximum ? GDK_HINT_MAX_SIZE : 0)));
 }
 
-// The area of a drawing area outside the surface (a maximised window on
-// Wayland, a window between two sizes) in the colour of the surface's
-// bottom-right pixel: the background of its last cell.
+// The colour most pixels of the surface's right-hand column have: the
+// background of the last column of cells, whatever a cell or two there shows.
+uint32_t EdgeColour(cairo_surface_t* image) {
+    cairo_surface_flush(image);
+    const int x = cairo_image_surface_get_width(image) - 1, height = cairo_image_surface_get_height(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::vector<uint32_t> column(size_t(std::max(0, height)));
+    for (int y = 0; y < height; ++y) std::memcpy(&column[size_t(y)], data + y * stride + x * 4, sizeof(uint32_t));
+    std::ranges::sort(column);
+    uint32_t best = 0xFFFFFFFF;
+    size_t bestRun = 0;
+    for (size_t i = 0; i < column.size();) {
+        size_t j = i;
+        while (j < column.size() && column[j] == column[i]) ++j;
+        if (j - i > bestRun) bestRun = j - i, best = column[i];
+        i = j;
+    }
+    return best;
+}
+
+// The area of a drawing area beyond the surface (a window that Wayland
+// maximised keeps its cells at the top-left) in the colour of the cells' background.
 void FillBeyondSurface(GtkWidget* widget, cairo_t* cr, cairo_surface_t* image, int width, int height) {
     const int shownWidth = gtk_widget_get_allocated_width(widget), shownHeight = gtk_widget_get_allocated_height(widget);
     if ((shownWidth <= width && shownHeight <= height) || width <= 0 || height <= 0) return;
-    cairo_surface_flush(image);
-    const int x = cairo_image_surface_get_width(image) - 1, y = cairo_image_surface_get_height(image) - 1;
-    const unsigned char* pixel = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image) + x * 4;
-    uint32_t argb = 0;
-    std::memcpy(&argb, pixel, sizeof argb);
+    const uint32_t argb = EdgeColour(image);
     cairo_save(cr);
     cairo_set_source_rgb(cr, ((argb >> 16) & 255) / 255.0, ((argb >> 8) & 255) / 255.0, (argb & 255) / 255.0);
     cairo_rectangle(cr, width, 0, std::max(0, shownWidth - width), shownHeight);
