@@ -164,7 +164,8 @@ TEST_F(Wayland, WindowShowsEightyByTwentyFourCellsAndMaximisedAtStartKeepsThem) 
 }
 
 // Nested weston: a double click on the title bar maximises the window and
-// another restores it; the program lives on and shows every cell in both.
+// another restores it; the program lives on and shows every cell in both; a
+// drag on the window's corner does not make it larger.
 TEST_F(Wayland, MaximiseAndRestoreFromTheTitleBarKeepTheProgramAndItsCells) {
     START_COMPOSITOR(wayland::Backend::NestedInX);
     WriteSettings(YellowCells);
@@ -184,6 +185,18 @@ TEST_F(Wayland, MaximiseAndRestoreFromTheTitleBarKeepTheProgramAndItsCells) {
     ASSERT_TRUE(DoubleClickTitleBar(cells));
     EXPECT_TRUE(WaitForCells(&Cells::ExactlyEightyByTwentyFour, &cells, "restored")) << cells.Describe();
     EXPECT_FALSE(program.Wait(0).has_value()) << "restoring ended the program";
+
+    // The window's bottom-left corner (GTK's resize border, just outside it)
+    // dragged outwards: the window does not grow past its 80 by 24 cells.
+    const auto output = compositor.OutputOnX();
+    ASSERT_TRUE(output.has_value());
+    const int cornerX = cells.yellow.box.x - 4, cornerY = cells.yellow.box.y + ClientHeight + 4;
+    ASSERT_TRUE(Click(cornerX, cornerY, {"mousedown", "1"}));
+    for (int step = 1; step <= 8; ++step)
+        ASSERT_TRUE(Xdotool({"mousemove", "--sync", std::to_string(output->x + cornerX - 10 * step),
+                             std::to_string(output->y + cornerY + 20 * step)}));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(WaitForCells(&Cells::ExactlyEightyByTwentyFour, &cells, "dragged")) << cells.Describe();
 }
 
 // Nested weston: typed keys reach the host; cells dragged over and copied come
