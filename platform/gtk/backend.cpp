@@ -439,7 +439,9 @@ void backend::Beep(UINT) {
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);
 }
 
+// Wayland lets no program move the pointer: there it stays where the user left it.
 void backend::SetCursorPosition(int x, int y) {
+    if (!gtkbackend::CanPlaceWindows()) return;
     if (GdkDevice* pointer = Pointer()) gdk_device_warp(pointer, gdk_screen_get_default(), x, y);
 }
 
