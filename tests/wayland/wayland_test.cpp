@@ -199,9 +199,9 @@ TEST_F(Wayland, MaximiseAndRestoreFromTheTitleBarKeepTheProgramAndItsCells) {
     EXPECT_TRUE(WaitForCells(&Cells::ExactlyEightyByTwentyFour, &cells, "dragged")) << cells.Describe();
 }
 
-// Nested weston: typed keys reach the host; cells dragged over and copied come
-// out of the desktop's clipboard (wl-paste), and what another program put there
-// (wl-copy) is pasted to the host.
+// Nested weston: keys typed as soon as the window shows reach the host; cells
+// dragged over and copied come out of the desktop's clipboard (wl-paste), and
+// what another program put there (wl-copy) is pasted to the host.
 TEST_F(Wayland, KeysReachTheHostAndCopyAndPasteGoThroughTheDesktopClipboard) {
     START_COMPOSITOR(wayland::Backend::NestedInX);
     WriteSettings(YellowCells);
@@ -222,7 +222,7 @@ TEST_F(Wayland, KeysReachTheHostAndCopyAndPasteGoThroughTheDesktopClipboard) {
         << cells.Describe();
     const int left = cells.yellow.box.x, top = cells.yellow.box.y;
 
-    ASSERT_TRUE(Click(left + 300, top + 300));  // the window takes the keyboard
+    // Typed at once, while the splash shows over the window: the splash takes no keys.
     ASSERT_TRUE(Xdotool({"type", "abc"}));
     ASSERT_TRUE(Xdotool({"key", "Return"}));
     ASSERT_TRUE(log->ready.Wait(StartTimeout)) << "the host got " << Printable(log->Received());
