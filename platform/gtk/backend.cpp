@@ -264,6 +264,7 @@ void backend::WindowDestroyed(HWND hwnd) {
     gtkState.windows.erase(it);
     gtkbackend::StopPresentTimers(native);
     if (native.lastKey) gdk_event_free(native.lastKey);
+    if (native.shrinkPending) g_source_remove(native.shrinkPending);
     if (native.store) g_object_unref(native.store);
     if (native.window) gtk_widget_destroy(native.window);
     // A control's widgets go with its dialog's window.
@@ -403,14 +404,39 @@ bool GetSelectionText(GdkAtom selection, std::string* text) {
     return true;
 }
 
+// The clipboard's text goes to the desktop once for each turn of the loop: Copy
+// empties the clipboard and then fills it, and a Wayland compositor keeps the
+// first of two offers made for one input event, the empty one.
+struct ClipboardOffer {
+    std::string text;
+    guint idle = 0;  // pending: the text is not on the desktop's clipboard yet
+};
+ClipboardOffer clipboardOffer;
+
+void OfferClipboard() {
+    g_clear_handle_id(&clipboardOffer.idle, g_source_remove);
+    const std::string& text = clipboardOffer.text;
+    GtkClipboard* clipboard = SetSelectionText(GDK_SELECTION_CLIPBOARD, text.data(), text.size());
+    if (!text.empty()) gtk_clipboard_store(clipboard);  // a clipboard manager keeps it after the program ends
+}
+
+gboolean OfferClipboardLater(gpointer) {
+    clipboardOffer.idle = 0;
+    OfferClipboard();
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void backend::SetClipboardText(const char* text, size_t length) {
-    GtkClipboard* clipboard = SetSelectionText(GDK_SELECTION_CLIPBOARD, text, length);
-    if (text && length) gtk_clipboard_store(clipboard);  // a clipboard manager keeps it after the program ends
+    clipboardOffer.text.assign(text ? text : "", text ? length : 0);
+    if (!clipboardOffer.idle) clipboardOffer.idle = g_idle_add_full(G_PRIORITY_DEFAULT, OfferClipboardLater, nullptr, nullptr);
 }
 
-bool backend::GetClipboardText(std::string* text) { return GetSelectionText(GDK_SELECTION_CLIPBOARD, text); }
+bool backend::GetClipboardText(std::string* text) {
+    if (clipboardOffer.idle) OfferClipboard();  // what the program put there last
+    return GetSelectionText(GDK_SELECTION_CLIPBOARD, text);
+}
 
 void backend::SetPrimaryText(const char* text, size_t length) { SetSelectionText(GDK_SELECTION_PRIMARY, text, length); }
 
@@ -422,7 +448,9 @@ void backend::Beep(UINT) {
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);
 }
 
+// Wayland lets no program move the pointer: there it stays where the user left it.
 void backend::SetCursorPosition(int x, int y) {
+    if (!gtkbackend::CanPlaceWindows()) return;
     if (GdkDevice* pointer = Pointer()) gdk_device_warp(pointer, gdk_screen_get_default(), x, y);
 }
 

@@ -8,6 +8,7 @@
 
 namespace gtkbackend {
 bool CanPlaceWindows();
+bool DesktopKeepsSizeLimits();
 }
 
 // On X11 a window goes where the program moves it; elsewhere (Wayland) the
@@ -19,3 +20,7 @@ bool gtkbackend::CanPlaceWindows() {
     return false;
 #endif
 }
+
+// An X11 window manager keeps a window within its size hints, a maximised one
+// too; a Wayland compositor chooses a maximised or tiled window's size itself.
+bool gtkbackend::DesktopKeepsSizeLimits() { return CanPlaceWindows(); }

@@ -274,10 +274,14 @@ void gtkbackend::BuildDialog(HWND dialog) {
     NativeWindow& native = gtkState.windows[dialog];
     native = {};
     native.kind = NativeKind::Dialog;
-    native.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    const bool caption = (d->style & WS_CAPTION) == WS_CAPTION;
+    // A Wayland compositor gives the keyboard to every new window, the splash
+    // too: there the splash is a popup of its owner, shown on it (GTK makes it
+    // a subsurface) and never focused, so keys typed meanwhile reach the owner.
+    const bool popup = !caption && d->owner && !CanPlaceWindows();
+    native.window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(native.window);
     gtk_style_context_add_class(gtk_widget_get_style_context(native.window), "orvandale-dialog");
-    const bool caption = (d->style & WS_CAPTION) == WS_CAPTION;
     if (!caption) {
         // The splash: no title bar, a thin border, and it never takes the focus.
         gtk_window_set_decorated(window, FALSE);

@@ -46,6 +46,7 @@ struct NativeWindow {
     int updating = 0;                // >0 while the backend changes a widget itself
     bool reportingSize = false;      // the core is being told of a size or place the desktop gave
     bool maximized = false;          // as the window manager last reported it
+    guint shrinkPending = 0;         // idle that brings a window made too large back to its allowed size
     int knownX = INT_MIN, knownY = INT_MIN;  // where the content's corner is on the screen, as last seen
     std::string menuSnapshot;        // the menu bar as last built
     GdkEvent* lastKey = nullptr;     // the last key press, replayed to open the menu bar
@@ -87,6 +88,7 @@ GdkPixbuf* IconPixbuf(const IconResource* icon);  // new reference
 GtkWindow* NativeToplevel(HWND hwnd);  // the GtkWindow of the window's top-level, if any
 void ApplyCss();
 bool CanPlaceWindows();  // false where the compositor places every window (Wayland)
+bool DesktopKeepsSizeLimits();  // the desktop keeps a window within its maximum size, maximised too (X11)
 
 // Windows and input (window.cpp)
 void CreateTopLevel(HWND hwnd);

@@ -7,6 +7,8 @@
 // input method first (input_method.cpp).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/core/surface.h"
 #include "platform/gtk/gtk_internal.h"
@@ -77,6 +79,7 @@ void OnNativeDestroyed(GtkWidget* widget, gpointer data) {
     if (!native || native->window != widget) return;
     if (native->lastKey) gdk_event_free(native->lastKey);
     gtkbackend::StopPresentTimers(*native);
+    if (native->shrinkPending) g_source_remove(native->shrinkPending);
     gtkState.windows.erase(hwnd);
     core::UserClose(hwnd);
 }
@@ -126,7 +129,33 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     return FALSE;
 }
 
-// The content box got the size the desktop gave the window: the core decides what it allows.
+// A window in a size of the compositor's choosing: maximised, full screen or
+// tiled against a screen edge.
+bool SizedByDesktop(GtkWidget* window) {
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    constexpr auto states = GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                                           GDK_WINDOW_STATE_TILED);
+    return gdkWindow && (gdk_window_get_state(gdkWindow) & states);
+}
+
+// Where the desktop does not keep the window within its maximum size (see
+// ApplyHints), a window the user made larger goes back to the size the core
+// allowed once the desktop has given it, unless the compositor chose the size.
+gboolean ShrinkToAllowedSize(gpointer data) {
+    const HWND hwnd = HwndOf(data);
+    NativeWindow* native = gtkbackend::Native(hwnd);
+    const WindowObject* w = core::Live(hwnd);
+    if (!native || !w) return G_SOURCE_REMOVE;
+    native->shrinkPending = 0;
+    if (!SizedByDesktop(native->window))
+        gtk_window_resize(GTK_WINDOW(native->window), std::max(1, w->rect.right - w->rect.left),
+                          std::max(1, w->rect.bottom - w->rect.top));
+    return G_SOURCE_REMOVE;
+}
+
+// The content box got the size the desktop gave the window: the core decides
+// what it allows. A larger box (a maximised window on Wayland) shows the
+// client area at its top-left corner.
 void OnContentAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     const HWND hwnd = HwndOf(data);
     NativeWindow* native = gtkbackend::Native(hwnd);
@@ -135,6 +164,11 @@ void OnContentAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     if (allocation->width == w->rect.right - w->rect.left && allocation->height == w->rect.bottom - w->rect.top)
         return;
     ReportFromDesktop(hwnd, native, [&] { core::UserResize(hwnd, allocation->width, allocation->height); });
+    w = core::Live(hwnd);
+    native = gtkbackend::Native(hwnd);
+    if (!w || !native || gtkbackend::DesktopKeepsSizeLimits() || SizedByDesktop(native->window)) return;
+    const bool larger = allocation->width > w->rect.right - w->rect.left || allocation->height > w->rect.bottom - w->rect.top;
+    if (larger && !native->shrinkPending) native->shrinkPending = g_idle_add(ShrinkToAllowedSize, hwnd);
 }
 
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -351,8 +385,48 @@ void ApplyHints(HWND hwnd, NativeWindow& native) {
     geometry.min_height = std::max(1, info.ptMinTrackSize.y);
     geometry.max_width = std::max(geometry.min_width, info.ptMaxTrackSize.x);
     geometry.max_height = std::max(geometry.min_height, info.ptMaxTrackSize.y);
+    // A Wayland compositor gives a maximised window a size of its own and ends
+    // the program when the window does not take it, while GTK holds a window to
+    // its maximum size even then: there the maximum is not handed to GTK, and
+    // the client area keeps its size inside a larger window (OnContentAllocate).
+    const bool withMaximum = gtkbackend::DesktopKeepsSizeLimits();
     gtk_window_set_geometry_hints(GTK_WINDOW(native.window), nullptr, &geometry,
-                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | (withMaximum ? GDK_HINT_MAX_SIZE : 0)));
+}
+
+// The colour most pixels of the surface's right-hand column have: the
+// background of the last column of cells, whatever a cell or two there shows.
+uint32_t EdgeColour(cairo_surface_t* image) {
+    cairo_surface_flush(image);
+    const int x = cairo_image_surface_get_width(image) - 1, height = cairo_image_surface_get_height(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::vector<uint32_t> column(size_t(std::max(0, height)));
+    for (int y = 0; y < height; ++y) std::memcpy(&column[size_t(y)], data + y * stride + x * 4, sizeof(uint32_t));
+    std::ranges::sort(column);
+    uint32_t best = 0xFFFFFFFF;
+    size_t bestRun = 0;
+    for (size_t i = 0; i < column.size();) {
+        size_t j = i;
+        while (j < column.size() && column[j] == column[i]) ++j;
+        if (j - i > bestRun) bestRun = j - i, best = column[i];
+        i = j;
+    }
+    return best;
+}
+
+// The area of a drawing area beyond the surface (a window that Wayland
+// maximised keeps its cells at the top-left) in the colour of the cells' background.
+void FillBeyondSurface(GtkWidget* widget, cairo_t* cr, cairo_surface_t* image, int width, int height) {
+    const int shownWidth = gtk_widget_get_allocated_width(widget), shownHeight = gtk_widget_get_allocated_height(widget);
+    if ((shownWidth <= width && shownHeight <= height) || width <= 0 || height <= 0) return;
+    const uint32_t argb = EdgeColour(image);
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, ((argb >> 16) & 255) / 255.0, ((argb >> 8) & 255) / 255.0, (argb & 255) / 255.0);
+    cairo_rectangle(cr, width, 0, std::max(0, shownWidth - width), shownHeight);
+    cairo_rectangle(cr, 0, height, width, std::max(0, shownHeight - height));
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace
@@ -419,6 +493,7 @@ gboolean gtkbackend::DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer data) 
         cairo_rectangle(cr, 0, 0, SurfaceWidth(w->surface) * scale, SurfaceHeight(w->surface) * scale);
         cairo_fill(cr);
         cairo_restore(cr);
+        FillBeyondSurface(widget, cr, image, SurfaceWidth(w->surface), SurfaceHeight(w->surface));
     }
     // The caret: a solid bar that inverts what lies under it, only in the active window.
     if (caret.owner == hwnd && caret.visible && gtkState.caretBlinkOn && core::TopLevelOf(hwnd) == windowManager.active) {
@@ -516,7 +591,8 @@ void gtkbackend::PlaceTopLevel(HWND hwnd, NativeWindow& native) {
     } else {
         gtk_widget_set_size_request(native.content, std::max(1, w->clientWidth), std::max(1, w->clientHeight));
     }
-    if (native.knownX != w->rect.left || native.knownY != w->rect.top) {
+    // Where the compositor places every window, a place asked for is not passed on.
+    if (CanPlaceWindows() && (native.knownX != w->rect.left || native.knownY != w->rect.top)) {
         gtk_window_move(GTK_WINDOW(native.window), w->rect.left, w->rect.top);
         native.knownX = w->rect.left;
         native.knownY = w->rect.top;

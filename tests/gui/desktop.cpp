@@ -188,7 +188,7 @@ std::string Desktop::MissingTools() {
     return missing;
 }
 
-bool Desktop::Start(std::string* why) {
+bool Desktop::Start(std::string* why, bool withWindowManager) {
     int number[2];
     if (pipe2(number, O_CLOEXEC) != 0) {
         *why = "no pipe for -displayfd";
@@ -218,6 +218,7 @@ bool Desktop::Start(std::string* why) {
     }
     display_ = ":" + text.substr(0, text.find('\n'));
     setenv("DISPLAY", display_.c_str(), 1);
+    if (!withWindowManager) return true;
 
     if (!windowManager_.Start({"openbox", "--sm-disable"})) {
         *why = "openbox could not be started";

@@ -84,8 +84,9 @@ public:
     ~Desktop() { Stop(); }
     // Tools that the desktop needs and that are not installed, blank-separated.
     static std::string MissingTools();
-    // Starts Xvfb (1280x1024x24, no TCP) and openbox on it and points DISPLAY at it.
-    bool Start(std::string* why);
+    // Starts Xvfb (1280x1024x24, no TCP) and openbox on it (unless told not to)
+    // and points DISPLAY at it.
+    bool Start(std::string* why, bool withWindowManager = true);
     void Stop();
 
 private:

@@ -368,4 +368,38 @@ TEST_F(Gui, WindowGrowsNoLargerThanEightyByTwentyFourCells) {
     if (const auto shot = gui::Screenshot()) SaveArtifact(*shot, "maximised");
 }
 
+// Without a window manager nothing frames the window and its content is all
+// there is: still 80 by 24 cells, with the scroll bar beside them.
+TEST_F(Gui, WindowShowsEightyByTwentyFourCellsWithoutAWindowManager) {
+    desktop.Stop();
+    std::string why;
+    ASSERT_TRUE(desktop.Start(&why, false)) << why;
+    WriteSettings("bgcolor=255,255,0\n");
+    auto [host, log] = NewHost([](ServerSession& s, HostLog&) {
+        s.Send("\x1b[H\x1b[2J\x1b[13;41H");
+        s.ReadUntilClosed(60000);
+    });
+    StartProgram({"127.0.0.1", host.portText()});
+    const std::string window = gui::WaitForWindow("127.0.0.1", StartTimeout);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(log->connected.Wait(StartTimeout));
+    std::string problem;
+    EXPECT_TRUE(gui::WaitFor(
+        [&] {
+            const auto rect = gui::WindowRect(window);
+            const auto shot = gui::Screenshot();
+            if (!rect || !shot) return false;
+            const Region blank = ColourRegion(*shot, *rect, BlankColour);
+            std::ostringstream seen;
+            seen << "window " << rect->width << "x" << rect->height << "; blank cells " << blank.box.width << "x"
+                 << blank.box.height << " at " << blank.box.x - rect->x << "," << blank.box.y - rect->y;
+            problem = seen.str();
+            return blank.box.width == ClientWidth && blank.box.height == ClientHeight && blank.box.x == rect->x &&
+                   blank.box.y + blank.box.height == rect->y + rect->height &&
+                   rect->width - ClientWidth <= LargestScrollBar;
+        },
+        StepTimeout, 200))
+        << problem;
+}
+
 }  // namespace
