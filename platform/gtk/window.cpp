@@ -650,7 +650,8 @@ void backend::CaretChanged() {
     gtkState.caretMoved = true;
     if (caret.owner && !gtkState.caretBlinkTimer)
         if (const guint half = CaretBlinkHalfPeriod()) gtkState.caretBlinkTimer = g_timeout_add(half, BlinkCaret, nullptr);
-    if (caret.owner) gtkbackend::QueuePresent(caret.owner);
-    if (caret.owner) gtkbackend::PlaceInputMethod(caret.owner);
+    if (!caret.owner) return;
+    gtkbackend::QueuePresent(caret.owner);
+    gtkbackend::PlaceInputMethod(caret.owner);
     gtkbackend::ScreenMayHaveChanged(caret.owner);
 }
