@@ -259,8 +259,7 @@ void SetScrollRegion(int top, int bottom) {
     terminal.column = 0;
     terminal.regionTop = int16_t(std::clamp(top, 1, ScreenRows));
     terminal.regionBottom = int16_t(std::clamp(bottom, 1, ScreenRows));
-    if (display.hasCaret) SetCaretPos(0, terminal.row * terminalFonts.cellHeight);
-    SetRow(terminal.regionBottom - 1);
+    SetRow(terminal.regionBottom - 1);  // which places the caret
 }
 
 void ClearScreenBuffer() {
