@@ -188,7 +188,8 @@ TEST_F(ScreenTest, MoveRowsIsAPlainCopyWhereverTheSeamLies) {
                 ASSERT_EQ(LineText(line).substr(0, tag(was).size() + 1), tag(was) + "-")
                     << "origin " << origin << ", " << m.count << " rows from " << m.from << " to " << m.to
                     << ": line " << line;
-                ASSERT_EQ(LineAttrs(line)[ScreenColumns - 1], BYTE(was % 5)) << "origin " << origin << ": line " << line;
+                ASSERT_EQ(LineAttrs(line)[ScreenColumns - 1], BYTE(was % 5))
+                    << "origin " << origin << ": line " << line;
             }
         }
 }
