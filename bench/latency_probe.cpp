@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/x_window.h"
+
 namespace {
 
 constexpr char Glyphs[] = "mwgx";  // the keys measured, in turn: each differs from the one before
@@ -131,26 +133,10 @@ void DrainEvents() {
     }
 }
 
-std::vector<unsigned long> Property(Window window, Atom property, Atom type, long most) {
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> items;
-    if (XGetWindowProperty(probe.display, window, property, 0, most, False, type, &actual, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32)
-        items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-    if (data) XFree(data);
-    return items;
-}
-
 // The viewable top-level window (a child of the root, or of a frame the window
 // manager put around it) that belongs to `pid` and is not a splash screen.
 Window FindWindow(pid_t pid) {
     const Atom pidAtom = XInternAtom(probe.display, "_NET_WM_PID", False);
-    const Atom typeAtom = XInternAtom(probe.display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom splash = XInternAtom(probe.display, "_NET_WM_WINDOW_TYPE_SPLASH", False);
     std::vector<Window> pending{probe.root};
     for (int depth = 0; depth < 3 && !pending.empty(); ++depth) {
         std::vector<Window> next;
@@ -161,15 +147,10 @@ Window FindWindow(pid_t pid) {
             if (!XQueryTree(probe.display, parent, &r, &p, &children, &count)) continue;
             for (unsigned i = 0; i < count; ++i) {
                 const Window w = children[i];
-                const auto pids = Property(w, pidAtom, XA_CARDINAL, 1);
-                XWindowAttributes attributes;
-                if (pids.size() == 1 && pid_t(pids[0]) == pid && XGetWindowAttributes(probe.display, w, &attributes) &&
-                    attributes.map_state == IsViewable) {
-                    const auto types = Property(w, typeAtom, XA_ATOM, 8);
-                    if (std::find(types.begin(), types.end(), splash) == types.end()) {
-                        XFree(children);
-                        return w;
-                    }
+                if (HasPid(probe.display, w, pidAtom, pid) && Viewable(probe.display, w) &&
+                    !IsSplash(probe.display, w)) {
+                    XFree(children);
+                    return w;
                 }
                 next.push_back(w);
             }

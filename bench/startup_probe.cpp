@@ -10,15 +10,13 @@
 // exit status on. The flood host prints
 // the same clock, so a caller can take start-up to be from exec until both the
 // window is mapped and the host has its first answer.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
+
+#include "bench/x_window.h"
 
 namespace {
 
@@ -26,34 +24,6 @@ double Monotonic() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// The 32-bit items of a window property of type `type`, at most `most` of them.
-std::vector<unsigned long> Property(Display* display, Window window, Atom property, Atom type, long most) {
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> items;
-    if (XGetWindowProperty(display, window, property, 0, most, False, type, &actual, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32)
-        items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-    if (data) XFree(data);
-    return items;
-}
-
-bool HasPid(Display* display, Window window, Atom pidAtom, pid_t pid) {
-    const std::vector<unsigned long> pids = Property(display, window, pidAtom, XA_CARDINAL, 1);
-    return pids.size() == 1 && pid_t(pids[0]) == pid;
-}
-
-// A splash screen (_NET_WM_WINDOW_TYPE_SPLASH) is not the program's window.
-bool IsSplash(Display* display, Window window) {
-    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom splash = XInternAtom(display, "_NET_WM_WINDOW_TYPE_SPLASH", False);
-    const std::vector<unsigned long> types = Property(display, window, typeAtom, XA_ATOM, 8);
-    return std::find(types.begin(), types.end(), splash) != types.end();
 }
 
 // The window or one of its descendants belongs to `pid` and is not a splash screen.
@@ -68,11 +38,6 @@ bool OwnedBy(Display* display, Window window, Atom pidAtom, pid_t pid, int depth
     for (unsigned i = 0; i < count && !found; ++i) found = OwnedBy(display, children[i], pidAtom, pid, depth + 1);
     if (children) XFree(children);
     return found;
-}
-
-bool Viewable(Display* display, Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 }  // namespace

@@ -35,9 +35,8 @@ void RowsToPaint(const RECT& update, RowSpan& span) {
     span.first = std::max(update.top / ch, 0);
     span.last = std::min(update.bottom / ch + 1, BufferLines - display.viewTop);
     for (int r = span.first; r < span.last; ++r) {
-        const int slot = LineSlot(display.viewTop + r);
-        span.chars[size_t(r)] = screenBuffer->charSlots[slot];
-        span.attrs[size_t(r)] = screenBuffer->attrSlots[slot];
+        span.chars[size_t(r)] = LineChars(display.viewTop + r);
+        span.attrs[size_t(r)] = LineAttrs(display.viewTop + r);
     }
 }
 

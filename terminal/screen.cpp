@@ -39,10 +39,11 @@ void ScrollRegionUp(int captureRow) {
 }
 
 // How many rows from row `row` on lie in consecutive slots, and how many up to
-// row `row`: the ring's seam, or line 299, ends a stretch.
+// row `row`: the ring's seam, line 298 or line 299 ends a stretch (past the
+// seam, the slot after line 298's holds line 0, not line 299).
 int SlotsFrom(int row) {
     const int line = row + FirstLiveLine;
-    return line >= RingLines ? 1 : RingLines - LineSlot(line);
+    return line >= RingLines ? 1 : std::min(RingLines - LineSlot(line), RingLines - line);
 }
 int SlotsUpTo(int row) {
     const int line = row + FirstLiveLine;
@@ -259,8 +260,7 @@ void SetScrollRegion(int top, int bottom) {
     terminal.column = 0;
     terminal.regionTop = int16_t(std::clamp(top, 1, ScreenRows));
     terminal.regionBottom = int16_t(std::clamp(bottom, 1, ScreenRows));
-    if (display.hasCaret) SetCaretPos(0, terminal.row * terminalFonts.cellHeight);
-    SetRow(terminal.regionBottom - 1);
+    SetRow(terminal.regionBottom - 1);  // which places the caret
 }
 
 void ClearScreenBuffer() {

@@ -58,9 +58,10 @@ inline BYTE* RowAttrs(int row) { return LineAttrs(row + FirstLiveLine); }
 // positive.
 void MoveRows(int from, int to, int count);
 // The one-line scroll of rows `first` to `last` (a row above 0 being a history
-// line, as for RowChars): each takes the row below it, what row `first` held
-// is lost and row `last` becomes blank. From line 0 (row -275) it turns the
-// ring, and only the rows below `last` move.
+// line, as for RowChars; `last` at most 23, the row beyond the screen stays):
+// each takes the row below it, what row `first` held is lost and row `last`
+// becomes blank. From line 0 (row -275) it turns the ring, and only the rows
+// below `last` move.
 void ShiftRowsUp(int first, int last);
 // A row made blank.
 void BlankRow(int row);

@@ -114,7 +114,7 @@ void FillScreenText(HWND, SCREENTEXT* text) {
     for (int r = 0; r < ScreenTextRows; ++r) {
         // The cells as Copy takes them: line-drawing characters became their
         // ASCII forms when they were received.
-        const BYTE* chars = RowChars(display.viewTop + r - FirstLiveLine);
+        const BYTE* chars = LineChars(display.viewTop + r);
         int length = ScreenColumns;
         while (length > 0 && chars[length - 1] == BlankChar) --length;
         text->rows[r] = chars;

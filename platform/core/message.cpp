@@ -224,11 +224,13 @@ void core::NoteSent() {
     echo = {true, false, Now()};
 }
 
-// Looks at the clock only while an echo is awaited, so a flood nobody types into costs nothing here.
+// No clock here: this runs for every read of a flood.
 void core::NoteReceived() {
     if (echo.awaiting) echo.received = true;
 }
 
+// Reads the clock only once an echo is awaited and bytes have come since, so a
+// paint in a flood nobody types into costs two compares here.
 bool core::EchoOnScreen() {
     if (!echo.awaiting || !echo.received) return false;
     if (Now() - echo.sentAt <= EchoWindow) return true;

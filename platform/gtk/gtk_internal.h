@@ -34,7 +34,7 @@ struct NativeWindow {
     GtkWidget* input = nullptr;      // the widget that takes the focus and carries the signals
     GtkListStore* store = nullptr;   // list boxes
     std::vector<std::string> shownItems;  // items of a combo or list box as the widget has them
-    // Presentation: the client area waits for the next frame
+    // Presentation: the client area waits for the next frame, an awaited echo for a millisecond at most
     bool presentPending = false;
     guint frameTimer = 0;            // presents it when the frame clock has not within a frame
     guint promptTimer = 0;           // presents an awaited echo when the last present was too recent

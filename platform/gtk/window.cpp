@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int WheelLines = 3;  // scroll-bar lines per wheel notch
-constexpr guint FrameMs = 17;  // one frame of a 60 Hz display, rounded up: presents are never more often
+constexpr guint FrameMs = 17;  // one frame of a 60 Hz display, rounded up: a flood presents no more often
 constexpr gint64 PromptGap = 1000;  // microseconds: the least time between two presents of an awaited echo
 constexpr int ArrowIconSize = 10;  // pixels of the scroll bar's arrow images
 constexpr int DeactivateDelay = 150;  // ms: focus moving between our own windows is no deactivation
@@ -726,7 +726,8 @@ void backend::CaretChanged() {
     gtkState.caretMoved = true;
     if (caret.owner && !gtkState.caretBlinkTimer)
         if (const guint half = CaretBlinkHalfPeriod()) gtkState.caretBlinkTimer = g_timeout_add(half, BlinkCaret, nullptr);
-    if (caret.owner) gtkbackend::QueuePresent(caret.owner);
-    if (caret.owner) gtkbackend::PlaceInputMethod(caret.owner);
+    if (!caret.owner) return;
+    gtkbackend::QueuePresent(caret.owner);
+    gtkbackend::PlaceInputMethod(caret.owner);
     gtkbackend::ScreenMayHaveChanged(caret.owner);
 }

@@ -2,10 +2,12 @@
 // capture; wrap at the right margin; tabs; the caret and what gets repainted.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "print/print.h"
@@ -157,6 +159,39 @@ TEST_F(ScreenTest, WhereTheRingStartsNeverShows) {
         for (int origin : {1, 13, 150, RingLines - 1})
             EXPECT_TRUE(run(seed, origin) == fromSlotZero) << "seed " << seed << ", origin " << origin;
     }
+}
+
+// MoveRows against a plain copy of lines, up and down, wherever the ring's seam
+// lies: ranges that take in the row below the screen (line 299, which the ring
+// leaves in its slot) after line 298, and the history's first line.
+TEST_F(ScreenTest, MoveRowsIsAPlainCopyWhereverTheSeamLies) {
+    struct Move {
+        int from, to, count;
+    };
+    constexpr Move moves[] = {{1, 0, 24},   {0, 1, 24},        {20, -275, 5},     {-275, 20, 5},
+                              {3, -224, 22}, {-275, -274, 299}, {-274, -275, 299}};
+    const auto tag = [](int line) { return std::to_string(line); };  // in each line's first cells
+    for (int origin = 0; origin < RingLines; ++origin)
+        for (const Move& m : moves) {
+            lineRing.origin = origin;
+            for (int line = 0; line < BufferLines; ++line) {
+                std::memset(LineChars(line), '-', ScreenColumns);
+                std::memcpy(LineChars(line), tag(line).data(), tag(line).size());
+                LineAttrs(line)[ScreenColumns - 1] = BYTE(line % 5);
+            }
+            std::vector<int> want(BufferLines);
+            for (int line = 0; line < BufferLines; ++line) want[size_t(line)] = line;
+            for (int k = 0; k < m.count; ++k) want[size_t(m.to + k + FirstLiveLine)] = m.from + k + FirstLiveLine;
+            MoveRows(m.from, m.to, m.count);
+            for (int line = 0; line < BufferLines; ++line) {
+                const int was = want[size_t(line)];
+                ASSERT_EQ(LineText(line).substr(0, tag(was).size() + 1), tag(was) + "-")
+                    << "origin " << origin << ", " << m.count << " rows from " << m.from << " to " << m.to
+                    << ": line " << line;
+                ASSERT_EQ(LineAttrs(line)[ScreenColumns - 1], BYTE(was % 5))
+                    << "origin " << origin << ": line " << line;
+            }
+        }
 }
 
 TEST_F(ScreenTest, HistoryKeepsAttributesAndLosesLineZero) {
