@@ -111,7 +111,7 @@ void CreateInputMethod(HWND hwnd, NativeWindow& native);
 // A key of the terminal window: through the method when it can compose, else as ReportKey.
 void ReportTypedKey(NativeWindow& native, const GdkEventKey* event);
 void InputMethodFocus(HWND hwnd, bool in);
-void PlaceInputMethod(HWND hwnd);  // the caret moved in the window: the method's windows go beside it
+void PlaceInputMethod(HWND hwnd);  // the caret moved in the window: the method's windows follow it while it composes
 
 // Menus (menu.cpp)
 void BuildMenuBar(HWND hwnd, NativeWindow& native);

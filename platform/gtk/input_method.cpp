@@ -98,6 +98,17 @@ void gtkbackend::CreateInputMethod(HWND hwnd, NativeWindow& native) {
     native.inputMethod = method;
 }
 
+namespace {
+
+// The method's windows (a candidate list, text being composed) go beside the caret.
+void ShowMethodAtCaret(NativeWindow& native) {
+    if (!native.inputMethod || !caret.owner || gtkbackend::Native(caret.owner) != &native) return;
+    GdkRectangle area{caret.pos.x, caret.pos.y, std::max(1, caret.width), std::max(1, caret.height)};
+    gtk_im_context_set_cursor_location(native.inputMethod, &area);
+}
+
+}  // namespace
+
 void gtkbackend::ReportTypedKey(NativeWindow& native, const GdkEventKey* event) {
     GtkIMContext* method = native.inputMethod;
     const bool press = event->type == GDK_KEY_PRESS;
@@ -107,6 +118,7 @@ void gtkbackend::ReportTypedKey(NativeWindow& native, const GdkEventKey* event) 
         ReportKey(event);
         return;
     }
+    if (press) ShowMethodAtCaret(native);
     native.filtering = true;
     native.committed = false;
     native.typed.clear();
@@ -135,7 +147,7 @@ void gtkbackend::InputMethodFocus(HWND hwnd, bool in) {
     if (!native || !native->inputMethod) return;
     if (in) {
         gtk_im_context_focus_in(native->inputMethod);
-        PlaceInputMethod(hwnd);
+        ShowMethodAtCaret(*native);
         return;
     }
     // A dead key typed before the window lost the keyboard composes nothing after it.
@@ -144,9 +156,10 @@ void gtkbackend::InputMethodFocus(HWND hwnd, bool in) {
     native->preediting = native->waiting = false;
 }
 
+// Placing the method's windows may cost it a message to its daemon, and the
+// caret moves with every read in a flood: they follow the caret only while the
+// method composes, and are placed before each key it is given.
 void gtkbackend::PlaceInputMethod(HWND hwnd) {
     NativeWindow* native = Native(hwnd);
-    if (!native || !native->inputMethod || caret.owner != hwnd) return;
-    GdkRectangle area{caret.pos.x, caret.pos.y, std::max(1, caret.width), std::max(1, caret.height)};
-    gtk_im_context_set_cursor_location(native->inputMethod, &area);
+    if (native && (native->preediting || native->waiting)) ShowMethodAtCaret(*native);
 }
