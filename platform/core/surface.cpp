@@ -108,9 +108,21 @@ struct Surface {
     std::vector<cairo_glyph_t> glyphs; // scratch for rasterising a run
     CellDivider columns, rows;         // of the cells that last joined a text run as overlay cells
     uint64_t generation = 0;
+    RECT damage{};                     // what drawing changed since the backend last took it; empty for nothing
 };
 
 namespace {
+
+// Every drawing call ends here: a new generation, and its bounds join the damage.
+void Touch(Surface* s, const RECT& r) {
+    ++s->generation;
+    RECT& d = s->damage;
+    if (d.right <= d.left || d.bottom <= d.top) {
+        d = r;
+        return;
+    }
+    d = {std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right), std::max(d.bottom, r.bottom)};
+}
 
 bool Clip(RECT& r, const Surface* s) {
     r.left = std::max(r.left, 0);
@@ -240,7 +252,7 @@ PendingOp& NewOp(Surface* s, OpKind kind, const RECT& bounds) {
 // over all of its bounds, and drops what lies under it; a run of rows does
 // that when it stops growing.
 void Commit(Surface* s, const RECT& bounds, bool covers, bool rows = false) {
-    ++s->generation;
+    Touch(s, bounds);
     const size_t index = s->ops.size() - 1;
     s->ops[index].nextSameTop = s->lastWithTop[size_t(bounds.top)];
     s->lastWithTop[size_t(bounds.top)] = int32_t(index);
@@ -436,7 +448,7 @@ void ResizeSurface(Surface* s, int width, int height) {
     width = ClampSide(width);
     height = ClampSide(height);
     if (width == s->width && height == s->height) return;
-    ++s->generation;
+    Touch(s, {0, 0, width, height});
     if (!s->image && LiveOps(s) == 0) {
         s->width = width;
         s->height = height;
@@ -484,6 +496,13 @@ cairo_surface_t* RasterizeSurface(Surface* s, int scale) {
 
 uint64_t SurfaceGeneration(const Surface* s) { return s ? s->generation : 0; }
 
+RECT TakeSurfaceDamage(Surface* s) {
+    if (!s) return {};
+    const RECT taken = s->damage;
+    s->damage = {};
+    return taken;
+}
+
 size_t PendingSurfaceOperations(const Surface* s) { return s ? LiveOps(s) : 0; }
 
 // ---- Recording ----
@@ -504,7 +523,7 @@ bool JoinInversion(Surface* s, const RECT& r) {
         b.bottom = r.bottom;
     else
         return false;
-    ++s->generation;
+    Touch(s, r);
     return true;
 }
 
@@ -578,7 +597,7 @@ bool JoinRow(Surface* s, const TextStyle& style, const RECT& cells, std::span<co
         last->rows == UINT16_MAX || last->rowLength != text.size())
         return false;
     AppendBytes(s, text);
-    ++s->generation;
+    Touch(s, cells);
     last->textCount += uint32_t(text.size());
     ++last->rows;
     last->bounds.bottom = cells.bottom;
@@ -609,7 +628,7 @@ bool JoinCells(Surface* s, const TextStyle& style, const RECT& cells, std::span<
         s->text.insert(s->text.end(), size_t(gap), ' ');
     }
     AppendBytes(s, text);
-    ++s->generation;
+    Touch(s, cells);
     run->textCount += uint32_t(gap) + uint32_t(text.size());
     run->rowLength = run->textCount;
     run->penEnd = run->bounds.right = cells.right;
@@ -741,7 +760,7 @@ size_t JoinOverlayStrings(Surface* s, const OverlayJoin& join, const TextStyle& 
     if (joined) {
         host.overlayFont = style.font;
         host.overlayCount += uint32_t(joined);
-        ++s->generation;
+        Touch(s, host.bounds);
     }
     return joined;
 }

@@ -35,3 +35,6 @@ COLORREF ReadSurfacePixel(Surface* surface, int x, int y);
 cairo_surface_t* RasterizeSurface(Surface* surface, int scale);
 // Changes with every drawing call, so a backend can tell when to present again.
 uint64_t SurfaceGeneration(const Surface* surface);
+// The rectangle that drawing has changed since the last call (empty when
+// nothing has), so a backend can send the display only that part.
+RECT TakeSurfaceDamage(Surface* surface);

@@ -351,7 +351,7 @@ void backend::ScrollBarChanged(HWND hwnd) {
 }
 
 void backend::SurfaceChanged(HWND hwnd) {
-    gtkbackend::QueuePresent(hwnd);
+    gtkbackend::QueueDrawnPresent(hwnd);
     gtkbackend::ScreenMayHaveChanged(hwnd);
 }
 void backend::SurfaceAwaited(HWND hwnd) {

@@ -35,7 +35,8 @@ struct NativeWindow {
     GtkListStore* store = nullptr;   // list boxes
     std::vector<std::string> shownItems;  // items of a combo or list box as the widget has them
     // Presentation: the client area waits for the next frame, an awaited echo for a millisecond at most
-    bool presentPending = false;
+    bool presentPending = false;     // part of the client area is marked for the next present
+    bool wholePending = false;       // all of it is
     guint frameTimer = 0;            // presents it when the frame clock has not within a frame
     guint promptTimer = 0;           // presents an awaited echo when the last present was too recent
     gint64 presentedAt = 0;          // monotonic microseconds of the last present
@@ -72,6 +73,7 @@ struct GtkBackendState {
     guint deactivateCheck = 0;  // pending check whether another program took the focus
     guint presentActive = 0;    // pending idle that gives the core's active window the desktop's focus
     HWND caretWindow = nullptr; // the window the caret was last drawn in
+    RECT caretShown{};          // and where in its client area
     guint caretBlinkTimer = 0;  // the blink's timeout source, while a caret exists
     bool caretBlinkOn = true;   // the blinking caret is in its visible half
     bool caretMoved = false;    // moved since the last blink: stays on for a whole period
@@ -97,7 +99,8 @@ void PlaceTopLevel(HWND hwnd, NativeWindow& native);
 void UpdateScrollBar(HWND hwnd, NativeWindow& native);
 // The vertical scroll bar with its two arrows, as one column.
 GtkWidget* NewScrollColumn(GtkAdjustment* adjustment, GtkWidget** bar, GtkWidget** up, GtkWidget** down);
-void QueuePresent(HWND hwnd);
+void QueuePresent(HWND hwnd);        // all of the client area at the next frame
+void QueueDrawnPresent(HWND hwnd);   // what drawing changed on its surface, at the next frame
 void PresentAwaited(HWND hwnd);  // at once, or a millisecond after the last present
 void StopPresentTimers(NativeWindow& native);
 gboolean DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer hwnd);

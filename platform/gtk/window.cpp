@@ -479,7 +479,7 @@ gboolean gtkbackend::DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer data) 
     const WindowObject* w = core::Live(hwnd);
     if (!w || !w->surface) return FALSE;
     if (NativeWindow* native = Native(hwnd)) {
-        native->presentPending = false;
+        native->presentPending = native->wholePending = false;
         native->presentedAt = g_get_monotonic_time();
         StopPresentTimers(*native);
     }
@@ -509,9 +509,9 @@ gboolean gtkbackend::DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer data) 
 
 namespace {
 
-// Draws the client area from the surface as it stands and sends it to the display.
+// Draws what is marked of the client area from the surface as it stands and
+// sends it to the display.
 void PresentNow(NativeWindow& native) {
-    gtk_widget_queue_draw(native.drawing);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gdk_window_process_updates(gtk_widget_get_window(native.drawing), FALSE);
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -531,6 +531,28 @@ gboolean PresentWhenDue(HWND hwnd, guint NativeWindow::*timer) {
 gboolean FrameDue(gpointer data) { return PresentWhenDue(HwndOf(data), &NativeWindow::frameTimer); }
 gboolean PromptDue(gpointer data) { return PresentWhenDue(HwndOf(data), &NativeWindow::promptTimer); }
 
+// Marks `area` of the client area (null: all of it) for the next present, so
+// that a change of a few cells (an echo, the caret) sends the display only
+// those. Once all of it is marked, nothing more is asked of GTK until it is
+// drawn: a flood repaints the whole window many times a frame.
+void QueueArea(HWND hwnd, const RECT* area) {
+    NativeWindow* native = gtkbackend::Native(hwnd);
+    if (!native || !native->drawing) return;
+    if (!native->wholePending) {
+        if (area)
+            gtk_widget_queue_draw_area(native->drawing, area->left, area->top, area->right - area->left,
+                                       area->bottom - area->top);
+        else
+            gtk_widget_queue_draw(native->drawing);
+        native->wholePending = !area;
+    }
+    native->presentPending = true;
+    if (!native->frameTimer && gtk_widget_get_mapped(native->drawing))
+        native->frameTimer = g_timeout_add_full(G_PRIORITY_HIGH, FrameMs, FrameDue, hwnd, nullptr);
+}
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
 }  // namespace
 
 // Drawing only marks the client area for the next frame. When the frame clock
@@ -538,15 +560,18 @@ gboolean PromptDue(gpointer data) { return PresentWhenDue(HwndOf(data), &NativeW
 // output and GTK's drawing, at idle priority, waits behind the socket), a
 // timer presents it, so a flood shows at most one present per frame. Nothing
 // here reads the clock: this runs for every line of a flood.
-void gtkbackend::QueuePresent(HWND hwnd) {
-    NativeWindow* native = Native(hwnd);
-    if (!native || !native->drawing) return;
-    if (!native->presentPending) {
-        native->presentPending = true;
-        gtk_widget_queue_draw(native->drawing);
-    }
-    if (!native->frameTimer && gtk_widget_get_mapped(native->drawing))
-        native->frameTimer = g_timeout_add_full(G_PRIORITY_HIGH, FrameMs, FrameDue, hwnd, nullptr);
+void gtkbackend::QueuePresent(HWND hwnd) { QueueArea(hwnd, nullptr); }
+
+// Only what drawing changed on the surface is marked; all of the client area
+// when it all changed.
+void gtkbackend::QueueDrawnPresent(HWND hwnd) {
+    const WindowObject* w = core::Live(hwnd);
+    if (!w || !w->surface) return;
+    const RECT area = TakeSurfaceDamage(w->surface);
+    if (IsEmpty(area)) return;
+    const bool all = area.left <= 0 && area.top <= 0 && area.right >= SurfaceWidth(w->surface) &&
+                     area.bottom >= SurfaceHeight(w->surface);
+    QueueArea(hwnd, all ? nullptr : &area);
 }
 
 // The host's echo of what the user just sent: presented now, or a millisecond
@@ -554,7 +579,7 @@ void gtkbackend::QueuePresent(HWND hwnd) {
 // While the desktop's size is being reported the drawing was done inside GTK's
 // allocation, which is no place to draw the window: then the loop presents it.
 void gtkbackend::PresentAwaited(HWND hwnd) {
-    QueuePresent(hwnd);
+    QueueDrawnPresent(hwnd);
     NativeWindow* native = Native(hwnd);
     if (!native || !native->drawing || !gtk_widget_get_mapped(native->drawing)) return;
     const bool recent = g_get_monotonic_time() - native->presentedAt < PromptGap;
@@ -713,21 +738,23 @@ gboolean BlinkCaret(gpointer) {
     }
     gtkState.caretBlinkOn = gtkState.caretMoved || !gtkState.caretBlinkOn;
     gtkState.caretMoved = false;
-    if (caret.visible) gtkbackend::QueuePresent(caret.owner);
+    if (caret.visible) QueueArea(caret.owner, &gtkState.caretShown);
     return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
+// Where the caret was and where it is are presented again.
 void backend::CaretChanged() {
-    if (gtkState.caretWindow && gtkState.caretWindow != caret.owner) gtkbackend::QueuePresent(gtkState.caretWindow);
+    if (gtkState.caretWindow) QueueArea(gtkState.caretWindow, &gtkState.caretShown);
     gtkState.caretWindow = caret.owner;
+    gtkState.caretShown = {caret.pos.x, caret.pos.y, caret.pos.x + caret.width, caret.pos.y + caret.height};
     gtkState.caretBlinkOn = true;
     gtkState.caretMoved = true;
     if (caret.owner && !gtkState.caretBlinkTimer)
         if (const guint half = CaretBlinkHalfPeriod()) gtkState.caretBlinkTimer = g_timeout_add(half, BlinkCaret, nullptr);
     if (!caret.owner) return;
-    gtkbackend::QueuePresent(caret.owner);
+    QueueArea(caret.owner, &gtkState.caretShown);
     gtkbackend::PlaceInputMethod(caret.owner);
     gtkbackend::ScreenMayHaveChanged(caret.owner);
 }
