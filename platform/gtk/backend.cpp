@@ -262,9 +262,7 @@ void backend::WindowDestroyed(HWND hwnd) {
     if (it == gtkState.windows.end()) return;
     NativeWindow native = it->second;
     gtkState.windows.erase(it);
-    gtkbackend::StopPresentTimers(native);
-    if (native.lastKey) gdk_event_free(native.lastKey);
-    if (native.shrinkPending) g_source_remove(native.shrinkPending);
+    gtkbackend::ReleaseSources(native);
     if (native.store) g_object_unref(native.store);
     if (native.window) gtk_widget_destroy(native.window);
     // A control's widgets go with its dialog's window.

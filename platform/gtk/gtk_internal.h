@@ -103,6 +103,9 @@ void QueuePresent(HWND hwnd);        // all of the client area at the next frame
 void QueueDrawnPresent(HWND hwnd);   // what drawing changed on its surface, at the next frame
 void PresentAwaited(HWND hwnd);  // at once, or a millisecond after the last present
 void StopPresentTimers(NativeWindow& native);
+// What a native window holds besides its widgets (the last key, its timers and
+// idles), let go when the window goes, whichever way it goes.
+void ReleaseSources(NativeWindow& native);
 gboolean DrawSurface(GtkWidget* widget, cairo_t* cr, gpointer hwnd);
 unsigned Modifiers(guint state);
 void ReportKey(const GdkEventKey* event);  // to the core, as the layer's virtual key and character

@@ -77,9 +77,7 @@ void OnNativeDestroyed(GtkWidget* widget, gpointer data) {
     const HWND hwnd = HwndOf(data);
     NativeWindow* native = gtkbackend::Native(hwnd);
     if (!native || native->window != widget) return;
-    if (native->lastKey) gdk_event_free(native->lastKey);
-    gtkbackend::StopPresentTimers(*native);
-    if (native->shrinkPending) g_source_remove(native->shrinkPending);
+    gtkbackend::ReleaseSources(*native);
     gtkState.windows.erase(hwnd);
     core::UserClose(hwnd);
 }
@@ -592,6 +590,13 @@ void gtkbackend::PresentAwaited(HWND hwnd) {
 void gtkbackend::StopPresentTimers(NativeWindow& native) {
     g_clear_handle_id(&native.frameTimer, g_source_remove);
     g_clear_handle_id(&native.promptTimer, g_source_remove);
+}
+
+void gtkbackend::ReleaseSources(NativeWindow& native) {
+    if (native.lastKey) gdk_event_free(native.lastKey);
+    native.lastKey = nullptr;
+    StopPresentTimers(native);
+    g_clear_handle_id(&native.shrinkPending, g_source_remove);
 }
 
 void gtkbackend::UpdateScrollBar(HWND hwnd, NativeWindow& native) {

@@ -74,6 +74,13 @@ Gui::Host Gui::NewHost(std::function<void(ServerSession&, HostLog&)> script) {
     return {server, log};
 }
 
+Gui::Host Gui::ScreenHost(std::string screen, int holdMs) {
+    return NewHost([screen = std::move(screen), holdMs](ServerSession& s, HostLog&) {
+        s.Send(screen);
+        s.ReadUntilClosed(holdMs);
+    });
+}
+
 Process& Gui::StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
     std::vector<std::string> argv{"env"};
     argv.insert(argv.end(), environment.begin(), environment.end());

@@ -60,6 +60,8 @@ protected:
     };
     // A loopback host that records the program's connection in its log, then runs `script` on it.
     Host NewHost(std::function<void(ServerSession&, HostLog&)> script);
+    // A host that sends `screen` and then holds the connection until the program closes it.
+    Host ScreenHost(std::string screen, int holdMs = 60000);
     // The program with these arguments, and these variables added to its environment.
     Process& StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
 

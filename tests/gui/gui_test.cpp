@@ -165,10 +165,7 @@ TEST_F(Gui, TextFromTheHostLooksAsTheHeadlessRenderingOfTheSameBytes) {
     ASSERT_EQ(expected.width, ClientWidth);
     ASSERT_EQ(expected.height, ClientHeight);
 
-    auto [host, log] = NewHost([](ServerSession& s, HostLog&) {
-        s.Send(TestScreen);
-        s.ReadUntilClosed(60000);
-    });
+    auto [host, log] = ScreenHost(TestScreen);
     StartProgram({"127.0.0.1", host.portText()});
     const std::string window = gui::WaitForWindow("127.0.0.1", StartTimeout);
     ASSERT_FALSE(window.empty());
@@ -285,14 +282,12 @@ TEST_F(Gui, ConnectDialogTakesATypedHostAndPort) {
 // Blank cells in a colour that nothing else on the desktop shows, so the client
 // area can be measured in a screenshot.
 constexpr uint32_t BlankColour = 0xFFFF00;
+const std::string BlankScreen = "\x1b[H\x1b[2J\x1b[13;41H";  // the cursor in the middle
 constexpr int LargestScrollBar = 40;  // pixels right of the client area that a scroll bar may take
 
 TEST_F(Gui, WindowGrowsNoLargerThanEightyByTwentyFourCells) {
     WriteSettings("bgcolor=255,255,0\n");
-    auto [host, log] = NewHost([](ServerSession& s, HostLog&) {
-        s.Send("\x1b[H\x1b[2J\x1b[13;41H");  // a blank screen, the cursor in the middle
-        s.ReadUntilClosed(60000);
-    });
+    auto [host, log] = ScreenHost(BlankScreen);
     StartProgram({"127.0.0.1", host.portText()});
     const std::string window = gui::WaitForWindow("127.0.0.1", StartTimeout);
     ASSERT_FALSE(window.empty());
@@ -375,10 +370,7 @@ TEST_F(Gui, WindowShowsEightyByTwentyFourCellsWithoutAWindowManager) {
     std::string why;
     ASSERT_TRUE(desktop.Start(&why, false)) << why;
     WriteSettings("bgcolor=255,255,0\n");
-    auto [host, log] = NewHost([](ServerSession& s, HostLog&) {
-        s.Send("\x1b[H\x1b[2J\x1b[13;41H");
-        s.ReadUntilClosed(60000);
-    });
+    auto [host, log] = ScreenHost(BlankScreen);
     StartProgram({"127.0.0.1", host.portText()});
     const std::string window = gui::WaitForWindow("127.0.0.1", StartTimeout);
     ASSERT_FALSE(window.empty());

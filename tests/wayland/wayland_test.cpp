@@ -150,10 +150,7 @@ TEST_F(Wayland, WindowShowsEightyByTwentyFourCellsAndMaximisedAtStartKeepsThem) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         WriteSettings(c.settings);
-        auto [host, log] = NewHost([](ServerSession& s, HostLog&) {
-            s.Send(MarkedScreen);
-            s.ReadUntilClosed(60000);
-        });
+        auto [host, log] = ScreenHost(MarkedScreen);
         Process& program = StartOnWayland({"127.0.0.1", host.portText()});
         ASSERT_TRUE(log->connected.Wait(StartTimeout));
         Cells cells;
@@ -169,10 +166,7 @@ TEST_F(Wayland, WindowShowsEightyByTwentyFourCellsAndMaximisedAtStartKeepsThem) 
 TEST_F(Wayland, MaximiseAndRestoreFromTheTitleBarKeepTheProgramAndItsCells) {
     START_COMPOSITOR(wayland::Backend::NestedInX);
     WriteSettings(YellowCells);
-    auto [host, log] = NewHost([](ServerSession& s, HostLog&) {
-        s.Send(MarkedScreen);
-        s.ReadUntilClosed(120000);
-    });
+    auto [host, log] = ScreenHost(MarkedScreen, 120000);
     Process& program = StartOnWayland({"127.0.0.1", host.portText()});
     ASSERT_TRUE(log->connected.Wait(StartTimeout));
     Cells cells;
